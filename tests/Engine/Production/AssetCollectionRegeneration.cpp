@@ -945,12 +945,15 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
-    // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so
-    // (an accented letter as its plain letter, below: an accent's own short stroke keeps its rows).
-    {
+    // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
+    // with flat ends and then with its ends at their tips (the form a glyph that sews worse with
+    // flat ends keeps: Noto Serif's "r"). An accented letter is sewn as its plain letter, below:
+    // an accent's own short stroke keeps its rows.
+    for (const bool flat : {true, false}) {
         TrueTypeConversion::Options cutOptions = fontOptions;
         cutOptions.outline.cutColumnsWhereRowsLean = true;
-        log << stem << ": columns cut where their rows lean in \""
+        cutOptions.outline.flatEnds = flat;
+        log << stem << (flat ? "" : " (ends at their tips)") << ": columns cut where their rows lean in \""
             << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }

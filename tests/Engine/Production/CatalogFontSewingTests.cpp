@@ -861,7 +861,9 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // 16.9° and 13.9°, its hairline leg sewn in one column with the vertex below it and the apex
 // above, the apex's mitre running almost along the leg; its apex sewn apart and its columns cut
 // where their rows lean, 8.4° and 6.7°, with 25 stitches over 25 mm longer than the stroke they
-// cross (83 before).
+// cross (83 before). Its "r" and "u" (ends at their tips) leaned 14.6° and 13.6°, 14.0° and
+// 14.4°; cut where their rows lean, 10.3° and 11.4°, 12.7° and 12.9° (their heads' rows still
+// turn into the spurs).
 TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -869,7 +871,8 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.0, 7.5}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}}},
+         {{"w", 9.0, 7.5}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 11.0, 12.0},
+          {"u", 13.0, 13.5}, {"ù", 13.0, 13.5}, {"ú", 13.0, 13.5}, {"ü", 13.0, 13.5}}},
     };
     expectLeanAtMost(most);
     for (const auto& font : catalogFonts())
