@@ -288,6 +288,15 @@ public:
         return mine.closed.size() > theirs.closed.size() || mine.smallestMM2 < kSmallerShare * theirs.smallestMM2;
     }
 
+    // How often the glyph, laid out alone at `heightMM`, is cut.
+    int trimsAt(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) const
+    {
+        return int(fontsurvey::countsOf(LetteringLayout::generate(
+                                            fontsurvey::letteringOf(character, fontOf(character, glyph), heightMM),
+                                            GenerationContext{}))
+                       .trims);
+    }
+
     // The counters the glyph leaves open and those it sews shut at `heightMM`.
     fontsurvey::CounterSurvey counters(const std::string& character, const EmbroideryFont::Glyph& glyph,
                                        double heightMM) const
@@ -732,9 +741,9 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
 // Cutting a long column where its rows lean (the bowl of a "c", the spine of an "s") stands
 // its rows square but adds a join where the parts butt. A glyph takes its form with such cuts
 // (`cut`) only where, sewn alone, it stands clearly squarer at 10 or 25 mm and leans no more at
-// either, cuts no more often, piles no more than a few layers more at 10 or 25 mm (Noto Sans's
-// "c" stood at 8.0 and 5.8 degrees against 11.5 and 12.3, with 4 layers at 10 mm against 3),
-// reaches no further, closes no counter at 5 or 10 mm nor narrows one below the smallest the
+// either, cuts no more often at 5, 10 or 25 mm (Oswald's "g" was cut at 5 mm), piles no more
+// than a few layers more at 10 or 25 mm (Noto Sans's "c" stood at 8.0 and 5.8 degrees against
+// 11.5 and 12.3, with 4 layers at 10 mm against 3), reaches no further, closes no counter at 5 or 10 mm nor narrows one below the smallest the
 // font's letters already leave open there (Noto Sans's "8" came to 0.21 mm² at 5 mm, where the
 // font's smallest was 0.22), leaves no bare patch inside it at 10 or 25 mm, and stretches no
 // stitch further over its stroke (or no further than the fonts hold) nor more of them (beyond
@@ -786,7 +795,8 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
         if (theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || worseAt(10) || worseAt(25) ||
-            !(squarerAt(10) || squarerAt(25)) || narrowsAt(5) || narrowsAt(10))
+            !(squarerAt(10) || squarerAt(25)) || narrowsAt(5) || narrowsAt(10) ||
+            trials.trimsAt(character, other, 5) > trials.trimsAt(character, glyph, 5))
             continue;
         glyph = other;
         taken += character;
