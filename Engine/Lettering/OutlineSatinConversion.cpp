@@ -3358,6 +3358,134 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     }
 }
 
+// The rails of a column parted along a line across it (`cut`, its ends on the outline): each
+// rail is cut where the line crosses it, once; the parts before and after the line, or nothing
+// where the line misses a rail or crosses one more than once.
+std::optional<std::pair<SatinRails, SatinRails>> railsParted(const SatinRails& rails, const Cut& cut)
+{
+    const FPoint along = unit(sub(cut.b, cut.a));
+    const FPoint a = sub(cut.a, scaled(along, kKnifeOverhangMM)), b = add(cut.b, scaled(along, kKnifeOverhangMM));
+    auto part = [&](const Polyline& rail) -> std::optional<std::pair<Polyline, Polyline>> {
+        const auto& q = rail.points;
+        std::optional<std::pair<std::size_t, FPoint>> crossing;
+        for (std::size_t i = 0; i + 1 < q.size(); ++i) {
+            const FPoint d = sub(q[i + 1], q[i]), e = sub(b, a);
+            const double denominator = cross(d, e);
+            if (denominator == 0)
+                continue;
+            const double t = cross(sub(a, q[i]), e) / denominator, u = cross(sub(a, q[i]), d) / denominator;
+            if (t < 0 || t >= 1 || u < 0 || u > 1)
+                continue;
+            if (crossing)
+                return std::nullopt;
+            crossing = {i, add(q[i], scaled(d, t))};
+        }
+        if (!crossing)
+            return std::nullopt;
+        Polyline before, after;
+        before.points.assign(q.begin(), q.begin() + std::ptrdiff_t(crossing->first) + 1);
+        before.points.push_back(crossing->second);
+        after.points.push_back(crossing->second);
+        after.points.insert(after.points.end(), q.begin() + std::ptrdiff_t(crossing->first) + 1, q.end());
+        if (before.length() == 0 || after.length() == 0)
+            return std::nullopt;
+        return std::make_pair(std::move(before), std::move(after));
+    };
+    const auto left = part(rails.left), right = part(rails.right);
+    if (!left || !right)
+        return std::nullopt;
+    return std::make_pair(SatinRails{left->first, right->first}, SatinRails{left->second, right->second});
+}
+
+// A long column whose rails share their length unevenly along it (the bowl of a "c", the spine
+// of an "s", where one rail runs further round a bend than the other does round the next)
+// pairs its rows by their share of each rail's length, and every row leans by as far as the
+// rails have drifted apart there. Such a column is cut square across its stroke where the two
+// parts' rows, each pairing its own rails, then lean least, again in each part while that
+// gains enough: only where the rows lean clearly less, each part at least a stroke width and
+// a half long and sewn cleanly, and while the region keeps few enough pieces.
+void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, std::vector<Piece>& pieces)
+{
+    constexpr double kLeanGain = 0.75;        // the rows lean at most this share of what they did
+    constexpr double kLeanWorthDegrees = 6.0; // and at least this much less over a stroke width
+    constexpr double kShortestPartWidths = 1.5;
+    constexpr double kStepWidths = 0.25;      // candidate cuts this far apart along the stroke
+    constexpr int kMostCutsPerColumn = 3;
+    std::vector<std::pair<std::size_t, int>> queue;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        queue.push_back({p, 0});
+    while (!queue.empty() && pieces.size() < kMostPiecesPerRegion) {
+        const auto [p, cuts] = queue.back();
+        queue.pop_back();
+        if (cuts >= kMostCutsPerColumn || !pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const Segment& segment = segments[pieces[p].held.front()];
+        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 2)
+            continue;
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        const SatinRails& rails = *pieces[p].rails;
+        const double before = strokeRowLean(rails, s, segment.first, segment.last, cell);
+        if (before <= kLeanWorthDegrees * width)
+            continue;
+        const Outline outline(ringsOf(pieces[p].area));
+        const FPoint startEnd = scaled(add(rails.left.points.front(), rails.right.points.front()), 0.5);
+        const FPoint endEnd = scaled(add(rails.left.points.back(), rails.right.points.back()), 0.5);
+        // The cuts by how little the parts' rows lean, each then tried in turn until one parts
+        // the piece into two that sew cleanly.
+        struct Trial {
+            double lean;
+            Cut cut;
+            std::pair<SatinRails, SatinRails> rails;
+        };
+        std::vector<Trial> trials;
+        const double enough = std::min(kLeanGain * before, before - kLeanWorthDegrees * width);
+        double sinceLast = std::numeric_limits<double>::infinity();
+        for (std::size_t j = segment.first + 1; j < segment.last; ++j) {
+            sinceLast += s.points[j].distance(s.points[j - 1]);
+            if (sinceLast < kStepWidths * width || !outline.inside(s.points[j]) ||
+                s.points[j].distance(startEnd) < kShortestPartWidths * width ||
+                s.points[j].distance(endEnd) < kShortestPartWidths * width)
+                continue;
+            sinceLast = 0;
+            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[j] / cell)));
+            const auto cut = cutAt(outline, s.points[j], perpendicular(tangentAt(s.points, j, reach)),
+                                   1.6 * s.radius[j] + 2 * cell);
+            if (!cut || cut->a.distance(cut->b) > 2.6 * s.radius[j] + 2 * cell)
+                continue;
+            auto parted = railsParted(rails, *cut);
+            if (!parted)
+                continue;
+            const double lean = strokeRowLean(parted->first, s, segment.first, segment.last, cell) +
+                                strokeRowLean(parted->second, s, segment.first, segment.last, cell);
+            if (lean < enough)
+                trials.push_back({lean, *cut, std::move(*parted)});
+        }
+        std::sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.lean < b.lean; });
+        std::optional<std::pair<Piece, Piece>> best;
+        for (auto& trial : trials) {
+            const auto halves = cutInTwo(pieces[p].area, trial.cut, cell);
+            if (!halves)
+                continue;
+            const MeasuredRail firstLeft(trial.rails.first.left), firstRight(trial.rails.first.right);
+            const FPoint probe = scaled(add(firstLeft.at(0.5), firstRight.at(0.5)), 0.5);
+            const std::size_t m = Outline(ringsOf((*halves)[0])).inside(probe) ? 0 : 1;
+            Piece one{std::move(trial.rails.first), (*halves)[m], nullptr, false, pieces[p].held};
+            Piece two{std::move(trial.rails.second), (*halves)[1 - m], nullptr, false, pieces[p].held};
+            if (sewsCleanly(one, cell) && sewsCleanly(two, cell) && rowsCover(one, cell) && rowsCover(two, cell)) {
+                best = std::make_pair(std::move(one), std::move(two));
+                break;
+            }
+        }
+        if (!best)
+            continue;
+        pieces[p] = std::move(best->first);
+        pieces.push_back(std::move(best->second));
+        queue.push_back({p, cuts + 1});
+        queue.push_back({pieces.size() - 1, cuts + 1});
+    }
+}
+
 RowLean rowLean(const std::vector<Piece>& pieces)
 {
     RowLean out;
@@ -4985,6 +5113,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             giveJoinWedgesToBowls(region, segments, cell, options, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
+        if (options.cutColumnsWhereRowsLean)
+            cutColumnsWhereRowsLean(segments, cell, out);
         if (out.size() > kMostPiecesPerRegion) {
             out.clear();
             fillWhole(region, kNoRails, out);

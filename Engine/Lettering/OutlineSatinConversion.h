@@ -121,6 +121,13 @@ struct Options {
     // shorter than four widths whole. Off unless asked for: the end pieces are then much of
     // the column.
     bool squareShortColumnEnds = false;
+    // A long column whose rails share their length unevenly along it (the bowl of a "c", the
+    // spine of an "s": one rail runs further round one bend than the other does round the
+    // next) pairs its rows by their share of each rail and leans them by as far as the rails
+    // drift apart. Such a column is cut square across its stroke, once or a few times, where
+    // the parts' rows, each pairing its own rails, lean clearly less. Off unless asked for:
+    // every cut is a join where the parts' rows butt.
+    bool cutColumnsWhereRowsLean = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -1589,6 +1589,53 @@ TEST(OutlineSatinConversion, InstalledFontLetters)
     test::writeRenderIfRequested("outline-satin-dejavu", sequence, {2400, 12, true, true});
 }
 
+// Satin rows join the rails at equal shares of their lengths. A round bowl with one end cut
+// upright (the top of a "C") and the other square across it has an outer rail that runs
+// further round at the upright end than its inner one: sewn as one column, its rows lean off
+// square to the bowl all along it. Cut square where its rows lean (with the option), each
+// part pairs its own rails and the rows stand across the bowl; the bowl is still sewn whole
+// as satin.
+TEST(OutlineSatinConversion, BowlsCutWhereTheirRowsLean)
+{
+    const auto bowl = PolygonGeometry::execute(PolygonGeometry::Operation::difference, {circle(0, 0, 10, 144)},
+                                               {circle(0, 0, 7, 144), rectangle(5, 0, 11, 11), rectangle(0, -11, 11, 0)}, 0,
+                                               PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+    ASSERT_EQ(bowl.size(), 1u);
+    // The mean angle (degrees) of the rows off the outer circle's radius where they leave it,
+    // and the columns sewn.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        const auto result = convertedAsSatin(bowl, options);
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            ++columns;
+            for (int k = 1; k < 40; ++k) {
+                FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                if (std::hypot(a.x, a.y) < std::hypot(b.x, b.y))
+                    std::swap(a, b);
+                const double radius = std::atan2(a.y, a.x), row = std::atan2(a.y - b.y, a.x - b.x);
+                sum += std::fabs(std::remainder(row - radius, 2 * std::numbers::pi)) * 180 / std::numbers::pi;
+                ++rows;
+            }
+        }
+        return rows > 0 ? sum / rows : 0.0;
+    };
+    int whole = 0, cut = 0;
+    OutlineSatinConversion::Options options;
+    const double asOne = lean(options, whole);
+    options.cutColumnsWhereRowsLean = true;
+    const double asParts = lean(options, cut);
+    EXPECT_EQ(whole, 1);
+    EXPECT_GT(cut, whole);
+    // (25.6 degrees as one column, 8.9 in three.)
+    EXPECT_GE(asOne, 20.0);
+    EXPECT_LE(asParts, 10.0);
+}
+
 } // namespace
 } // namespace qm
 

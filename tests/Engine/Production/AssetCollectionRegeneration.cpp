@@ -289,6 +289,29 @@ public:
         return mine.closed.size() > theirs.closed.size() || mine.smallestMM2 < kSmallerShare * theirs.smallestMM2;
     }
 
+    // How often the glyph, laid out alone at `heightMM`, is cut.
+    int trimsAt(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) const
+    {
+        return int(fontsurvey::countsOf(LetteringLayout::generate(
+                                            fontsurvey::letteringOf(character, fontOf(character, glyph), heightMM),
+                                            GenerationContext{}))
+                       .trims);
+    }
+
+    // The counters the glyph leaves open and those it sews shut at `heightMM`.
+    fontsurvey::CounterSurvey counters(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                                       double heightMM) const
+    {
+        return fontsurvey::counterSurvey(fontOf(character, glyph), heightMM, character);
+    }
+
+    // How many bare patches the glyph's sewing encloses at `heightMM` (its counters, and any
+    // gap its stitches leave inside it), as the survey counts them.
+    int sewnCounters(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) const
+    {
+        return fontsurvey::sewnCounters(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.35, 0.05, 0.2);
+    }
+
     // Whether the two are one form, whatever their pieces' ids.
     static bool sameForm(const EmbroideryFont::Glyph& a, const EmbroideryFont::Glyph& b)
     {
@@ -739,10 +762,12 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
 // more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
 // along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
 // to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm
-// (where it piles fewer at 25 mm, a layer more at 10 mm in a glyph that piles few there is no
-// worse: Bree Serif's "v", 9 layers at 25 mm against 5, 5 at 10 mm against 6),
-// reaches no further and leans no more at either size than as chosen. Returns the characters
-// that take it. (Arms cut off their stems' sides, the arm of "r", are taken on the same terms.)
+// beyond the few a column's own rows and underlay cross (Noto Serif's "w", its apex sewn apart
+// from its hairline leg, leaned 11.0 and 9.2 degrees against 16.9 and 13.9, 37 stitches overlong
+// at 25 mm against 83, and was refused for 6 layers at 10 mm against 5; Bree Serif's "v", 5
+// layers at 25 mm against 9, for 6 at 10 mm against 5), reaches no further and leans no more
+// at either size than as chosen. Returns the characters that take it. (Arms cut off their
+// stems' sides, the arm of "r", are taken on the same terms.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials)
 {
@@ -766,11 +791,75 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
             overMoreAt(25) ||
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
-            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || theirs.mostLayers > own.mostLayers ||
-            (theirs.mostLayers < own.mostLayers
-                 ? pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph))
-                 : trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph)) ||
+            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
+            continue;
+        glyph = other;
+        taken += character;
+    }
+    return taken;
+}
+
+// Cutting a long column where its rows lean (the bowl of a "c", the spine of an "s") stands
+// its rows square but adds a join where the parts butt. A glyph takes its form with such cuts
+// (`cut`) only where, sewn alone, it stands clearly squarer at 10 or 25 mm and leans no more at
+// either, cuts no more often at 5, 10 or 25 mm (Oswald's "g" was cut at 5 mm), piles no more
+// than a few layers more at 10 or 25 mm (Noto Sans's "c" stood at 8.0 and 5.8 degrees against
+// 11.5 and 12.3, with 4 layers at 10 mm against 3), reaches no further, closes no counter at 5 or 10 mm nor narrows one below the smallest the
+// font's letters already leave open there (Noto Sans's "8" came to 0.21 mm² at 5 mm, where the
+// font's smallest was 0.22), leaves no bare patch inside it at 10 or 25 mm, and stretches no
+// stitch further over its stroke (or no further than the fonts hold) nor more of them (beyond
+// a few). Returns the characters that take it.
+std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& cut, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
+                     kOverlongGrowth = 1.1;
+    constexpr int kFewMoreOverlong = 2;
+    // The smallest counter the font's plain letters and figures leave open at 5 and 10 mm, found
+    // once asked for (its accented letters are sewn as their plain letters after this choice).
+    std::map<double, double> smallest;
+    auto smallestAt = [&](double heightMM) {
+        if (!smallest.contains(heightMM)) {
+            std::string characters;
+            for (const auto& [character, glyph] : font.glyphs)
+                if (character.size() == 1 && std::isalnum(static_cast<unsigned char>(character[0])))
+                    characters += character;
+            smallest[heightMM] = fontsurvey::counterSurvey(font, heightMM, characters).smallestMM2;
+        }
+        return smallest[heightMM];
+    };
+    std::string taken;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto with = cut.glyphs.find(character);
+        if (with == cut.glyphs.end() || GlyphTrials::sameForm(with->second, glyph))
+            continue;
+        const EmbroideryFont::Glyph& other = with->second;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other);
+        auto worseAt = [&](double heightMM) {
+            const int overlong = trials.overlong(character, glyph, heightMM);
+            return trials.leanDegrees(character, other, heightMM) >
+                       trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees ||
+                   trials.overshoot(character, other, heightMM) >
+                       std::max(kFineOverRatio, trials.overshoot(character, glyph, heightMM) + kOverSlack) ||
+                   trials.overlong(character, other, heightMM) >
+                       std::max(overlong + kFewMoreOverlong, int(std::lround(kOverlongGrowth * overlong))) ||
+                   trials.sewnCounters(character, other, heightMM) > trials.sewnCounters(character, glyph, heightMM);
+        };
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, other, heightMM) <
+                   trials.leanDegrees(character, glyph, heightMM) - kSquarerDegrees;
+        };
+        auto narrowsAt = [&](double heightMM) {
+            const auto mine = trials.counters(character, other, heightMM), theirs = trials.counters(character, glyph, heightMM);
+            return mine.closed.size() > theirs.closed.size() ||
+                   (mine.smallestMM2 < theirs.smallestMM2 && mine.smallestMM2 < smallestAt(heightMM));
+        };
+        if (theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
+            trials.reachesFurther(character, other, glyph) || worseAt(10) || worseAt(25) ||
+            !(squarerAt(10) || squarerAt(25)) || narrowsAt(5) || narrowsAt(10) ||
+            trials.trimsAt(character, other, 5) > trials.trimsAt(character, glyph, 5))
             continue;
         glyph = other;
         taken += character;
@@ -1016,6 +1105,18 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     };
     takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections);
     takeWhereSquarer("short columns' ends squared", &OutlineSatinConversion::Options::squareShortColumnEnds);
+    // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
+    // with flat ends and then with its ends at their tips (the form a glyph that sews worse with
+    // flat ends keeps: Noto Serif's "r"). An accented letter is sewn as its plain letter, below:
+    // an accent's own short stroke keeps its rows.
+    for (const bool flat : {true, false}) {
+        TrueTypeConversion::Options cutOptions = fontOptions;
+        cutOptions.outline.cutColumnsWhereRowsLean = true;
+        cutOptions.outline.flatEnds = flat;
+        log << stem << (flat ? "" : " (ends at their tips)") << ": columns cut where their rows lean in \""
+            << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
+            << "\"\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));

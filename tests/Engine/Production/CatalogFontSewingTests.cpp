@@ -900,7 +900,9 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // the stub's flat end, which its centre line runs off into a corner of, started its rails at
 // the end's corners: the stub sews as a short column of its own and the stem's rows run
 // square through the crossing (8.1° and 9.8°). Oswald's "t" leaned 10.7° and 9.8° until the
-// stub of its bar beside the stem's top was parted off (9.1° and 7.7°).
+// stub of its bar beside the stem's top was parted off (9.1° and 7.7°). Noto Sans's "3"
+// (11.2° and 12.7°) and "r" (9.0° and 11.1°), their bowl and arch cut where their rows lean,
+// stand at 8.6° and 6.8°, 8.2° and 6.9°.
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -912,7 +914,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
-        {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 9.0, 7.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.0, 7.5}}},
     };
     expectLeanAtMost(most);
 }
@@ -942,6 +944,36 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
         for (const auto& [glyph, count] : overlong25)
             EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, count) << "‘" << glyph << "’";
     }
+}
+
+// Long columns whose rails share their length unevenly along them paired their rows by their
+// share of each rail and leaned them all along: Noto Sans's "B" 13.9° and 13.3° (10 and 25 mm),
+// "s" 11.5° and 13.0°, "c" 11.5° and 12.3°, "S" 10.5° and 11.5°, "a" 10.2° and 11.1°, Noto
+// Serif's "a" 14.6° at 25 mm. Cut square where their rows lean, each part pairing its own rails,
+// they stand as held here (degrees, at 10 and 25 mm): "B" 8.1° and 6.4°, "s" 7.8° and 5.6°, "c"
+// 8.0° and 5.8°, "S" 8.5° and 7.4°, Noto Serif's "a" 10.3° and 8.9°. Noto Serif's "w" leaned
+// 16.9° and 13.9°, its hairline leg sewn in one column with the vertex below it and the apex
+// above, the apex's mitre running almost along the leg; its apex sewn apart and its columns cut
+// where their rows lean, 9.1° and 7.8°, with 25 stitches over 25 mm longer than the stroke they
+// cross (83 before). Its "r" (ends at their tips) leaned 14.6° and 13.6°; cut where its rows
+// lean, 10.3° and 11.4°. Its "u" family keeps the form chosen before (14.0° and 14.4°): cut
+// where its rows lean it stood at 12.7° and 12.9° only beside a head cut otherwise, its heads'
+// rows still turning into the spurs.
+TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-notosans-1",
+         {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
+        {"quillmarsh-catalog-notoserif-1",
+         {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 11.0, 12.0},
+          {"u", 14.5, 15.0}, {"ù", 14.5, 15.0}, {"ú", 14.5, 15.0}, {"ü", 14.5, 15.0}}},
+    };
+    expectLeanAtMost(most);
+    for (const auto& font : catalogFonts())
+        if (font.id == "quillmarsh-catalog-notoserif-1") {
+            EXPECT_LE(satinOvershoot(sewGlyph(font, "w", 25), 0.6).overlong, 30) << font.id << " ‘w’";
+        }
 }
 
 // Tapered wedges (an apostrophe, a comma) whose centre line runs off into a corner of their

@@ -286,8 +286,9 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // stems square below their heads (the median pair's white a hair narrower; "AB" the
         // widest, as before), to 1.205 once its hairline serifs, widened, stood on the baseline
         // rather than 0.1 mm below it, and to 1.228 ("JK") once narrow column ends were widened
-        // rather than left off and flat ends sewn from their corners.
-        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.23}, {1.04, 0.55, 1.15}}},
+        // rather than left off and flat ends sewn from their corners, and to 1.242 ("il") once
+        // its "l", its ends at their tips, was cut where its rows lean (11.8° to 8.7° at 10 mm).
+        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.25}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.06, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         // Bree Serif's spread at 10 mm went from 1.43 to 1.75 ("QR" the widest) once its slab
