@@ -109,6 +109,11 @@ struct Options {
     // shorter than four widths whole. Off unless asked for: the end pieces are then much of
     // the column.
     bool squareShortColumnEnds = false;
+    // With squared ends: a leg that runs through an acute corner (the thick leg of an "M" into
+    // its bottom vertex, the hairline of a "4" into its apex) has its end there squared too,
+    // the cut searched for further in, where its straight stretch begins beyond the corner's
+    // wedge. Off unless asked for: the end piece then holds the whole wedge of the corner.
+    bool squareEndsThroughCorners = false;
     SatinParameters satin;
     FillParameters fill;
 
