@@ -2932,7 +2932,7 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
                                  bool flatEnds, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
-                                 std::optional<double> stretchReach = std::nullopt)
+                                 std::optional<double> stretchReach = std::nullopt, bool throughCorner = false)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -2975,9 +2975,11 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
     std::vector<Place> places;
     const std::size_t endIndex = side == 0 ? segment.first : segment.last;
     // (A diagonal's head may reach further in: its straight stretch starts below it.)
-    const std::vector<double> shares = headsApart && !hooked
-                                           ? std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 3.5}
-                                           : std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5};
+    // (So may a leg's end through an acute corner: the corner's wedge runs far along a thin leg.)
+    const std::vector<double> shares =
+        throughCorner             ? std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 3.5, 4.5, 6.0, 8.0}
+        : headsApart && !hooked ? std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 3.5}
+                                : std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5};
     for (double share : shares) {
         double travelled = 0;
         const std::size_t j = stepIn(endIndex, share * width, travelled);
@@ -3228,7 +3230,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         // the stem of a slab serif "D" running through its corners into the serifs).
         auto slanted = [&](int side) {
             const auto& cut = side == 0 ? segment.startCut : segment.endCut;
-            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0 && !options.squareHeadsOfDiagonals)
+            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0 && !options.squareHeadsOfDiagonals &&
+                !options.squareEndsThroughCorners)
                 return false;
             const std::size_t i = side == 0 ? segment.first : segment.last;
             // The stretch's direction, taken from one stroke width to three in from the end
@@ -3261,7 +3264,9 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                 const bool front = side == 0;
                 const FPoint l = front ? rails.left.points.front() : rails.left.points.back();
                 const FPoint r = front ? rails.right.points.front() : rails.right.points.back();
-                return l.distance(r) >= 0.5 * cut->a.distance(cut->b) &&
+                // (A leg through an acute corner closes to the corner's tip beyond its cut.)
+                const bool throughCorner = options.squareEndsThroughCorners && norm(front ? segment.startAlong : segment.endAlong) > 0;
+                return (throughCorner || l.distance(r) >= 0.5 * cut->a.distance(cut->b)) &&
                        std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
             }
             if (options.squareHookedEnds && hookedEnd(pieces[p], segment, side, width))
@@ -3320,14 +3325,20 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             if (!slanted(side))
                 continue;
             const OutlineSatinConversion::Options* headsApart = options.squareHeadsOfDiagonals ? &options : nullptr;
+            auto throughCorner = [&](const Segment& seg, int end) {
+                return options.squareEndsThroughCorners && norm(end == 0 ? seg.startAlong : seg.endAlong) > 0;
+            };
+            // (An end through a corner is cut as a diagonal's head is: the corner's wedge beyond
+            // the square cut may be sewn across its narrowest.)
+            auto apartAt = [&](const Segment& seg, int end) { return throughCorner(seg, end) ? &options : headsApart; };
             auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
-                                   headsApart);
+                                   apartAt(segment, side), std::nullopt, throughCorner(segment, side));
             // (With heads apart, a first cut whose stretch stays too wide for the slanted end
             // still to come may be made on the way to cutting that end too.)
             const bool onceFits = once.has_value();
             if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
                 once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
-                                  headsApart, std::numeric_limits<double>::infinity());
+                                  headsApart, std::numeric_limits<double>::infinity(), throughCorner(segment, side));
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
@@ -3339,7 +3350,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
             auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
-                                    options.squareHookedEnds, headsApart);
+                                    options.squareHookedEnds, apartAt(once->stretchSegment, 1 - side), std::nullopt,
+                                    throughCorner(once->stretchSegment, 1 - side));
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;

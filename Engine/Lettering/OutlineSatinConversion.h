@@ -128,6 +128,11 @@ struct Options {
     // the parts' rows, each pairing its own rails, lean clearly less. Off unless asked for:
     // every cut is a join where the parts' rows butt.
     bool cutColumnsWhereRowsLean = false;
+    // With squared ends: a leg that runs through an acute corner (the thick leg of an "M" into
+    // its bottom vertex, the hairline of a "4" into its apex) has its end there squared too,
+    // the cut searched for further in, where its straight stretch begins beyond the corner's
+    // wedge. Off unless asked for: the end piece then holds the whole wedge of the corner.
+    bool squareEndsThroughCorners = false;
     SatinParameters satin;
     FillParameters fill;
 

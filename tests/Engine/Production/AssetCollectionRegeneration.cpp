@@ -703,6 +703,9 @@ struct NewFormAllowance {
     double riseShare = 0;
     double fineOverRatio = 0;
     bool moreOverlong = true;
+    // A layer more where the new form stands clearly squarer at both sizes and lays fewer
+    // overlong stitches (its end pieces meeting the stroke they end).
+    bool layerMoreWhereFarSquarer = false;
 };
 
 // A new way of cutting a glyph's columns may stand its rows squarer at the cost of a little
@@ -718,7 +721,7 @@ struct NewFormAllowance {
 std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const EmbroideryFont& others, GlyphTrials& trials,
                                              const NewFormAllowance& allowed)
 {
-    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05;
+    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kFarSquarerDegrees = 2.0, kOverSlack = 0.05;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto other = others.glyphs.find(character);
@@ -737,9 +740,20 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
             return trials.overshoot(character, glyph, heightMM) >
                    std::max(allowed.fineOverRatio, trials.overshoot(character, other->second, heightMM) + kOverSlack);
         };
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        auto farSquarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - kFarSquarerDegrees;
+        };
+        const int mostLayers = allowed.layerMoreWhereFarSquarer && farSquarerAt(10) && farSquarerAt(25) &&
+                                       overlongOf(glyph) < overlongOf(other->second)
+                                   ? theirs.mostLayers + 1
+                                   : theirs.mostLayers;
         // (The rows' lean first: most new forms that stand no squarer need nothing else sewn.)
         if (!(squarerAt(10) || squarerAt(25)) || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
-            own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
+            own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
             trials.reachesFurther(character, glyph, other->second, true, allowed.riseShare) || overMoreAt(10) ||
             overMoreAt(25) ||
@@ -1086,7 +1100,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // stretches cut where they turn back a little after a bend (the hook of a "?" into its
     // stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut); the slanted ends of columns
     // only three stroke widths long squared (the arms of an "X").
-    auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag) {
+    auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
+                                NewFormAllowance allowed = NewFormAllowance{0, 0, false}) {
         TrueTypeConversion::Options further = fontOptions;
         further.outline.*flag = true;
         EmbroideryFont cut = TrueTypeConversion::convertFile(source, further).font;
@@ -1094,7 +1109,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             const auto plain = output.font.glyphs.find(entry.first);
             return plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second);
         });
-        keepOtherUnlessSquarerAndNoWorse(cut, font, trials, NewFormAllowance{0, 0, false});
+        keepOtherUnlessSquarerAndNoWorse(cut, font, trials, allowed);
         std::string taken;
         for (auto& [character, glyph] : cut.glyphs)
             if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
@@ -1105,6 +1120,11 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     };
     takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections);
     takeWhereSquarer("short columns' ends squared", &OutlineSatinConversion::Options::squareShortColumnEnds);
+    // (The wedge of an acute corner, sewn apart from the leg through it, meets the leg and the
+    // other leg in one place: Noto Serif's "4" piles 7 layers at its apex so, 6 before, while
+    // its hairline stands 11 degrees squarer at 25 mm and lays 44 fewer overlong stitches.)
+    takeWhereSquarer("ends through acute corners squared", &OutlineSatinConversion::Options::squareEndsThroughCorners,
+                     NewFormAllowance{0, 0, false, true});
     // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
     // with flat ends and then with its ends at their tips (the form a glyph that sews worse with
     // flat ends keeps: Noto Serif's "r"). An accented letter is sewn as its plain letter, below:

@@ -865,6 +865,35 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
     expectLeanAtMost(most);
 }
 
+// A leg running through an acute corner kept its slanted end there, its rows fanning over the
+// corner's wedge: the hairline of Noto Serif's "4", through the corners at its apex and at
+// the bar, leaned 10.4° and 11.4° at 10 and 25 mm with 60 stitches at 25 mm longer than the
+// stroke they crossed; Noto Sans's "w" 8.3° and 5.8° (4 overlong). Its ends squared beyond
+// the wedges, the wedges sewn across their narrowest, each stands as held here: the most
+// overlong stitches at 25 mm and the most lean (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* font;
+        const char* glyph;
+        int overlong25;
+        double lean10, lean25;
+    };
+    const std::vector<Most> most = {
+        {"quillmarsh-catalog-notoserif-1", "4", 18, 8.9, 5.5},
+        {"quillmarsh-catalog-notosans-1", "w", 2, 7.9, 4.6},
+    };
+    const auto fonts = catalogFonts();
+    for (const auto& [id, glyph, overlong25, lean10, lean25] : most) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
+        ASSERT_NE(font, fonts.end()) << id;
+        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong25) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 10).meanDegrees, lean10) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean25) << id << " ‘" << glyph << "’";
+    }
+}
+
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
 // column, the outer rail running round the bend further than the inner one, and every row of
 // the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
