@@ -682,6 +682,16 @@ struct NewFormAllowance {
     bool moreOverlong = true;
 };
 
+// Where a new form may lay no more overlong stitches, one whose rows stand much squarer at
+// both sizes may still lay one more for each kDegreesPerOverlong it gains at the lesser: a
+// glyph whose rows stand 6 degrees squarer all round sews better with one stitch more over its
+// stroke (Bree Serif's "?", 17.8 and 19.5 degrees to 12.2 with its neck cut, one stitch more).
+int overlongForSquarerRows(double squarerDegrees)
+{
+    constexpr double kDegreesPerOverlong = 5.0;
+    return squarerDegrees > 0 ? int(squarerDegrees / kDegreesPerOverlong) : 0;
+}
+
 // A new way of cutting a glyph's columns may stand its rows squarer at the cost of a little
 // more elsewhere: a layer more where the new columns meet, a row laid along a cut, a top a
 // little higher. A glyph keeps its new form (in `font`) only where, sewn alone, it stands
@@ -689,7 +699,8 @@ struct NewFormAllowance {
 // piles no more layers than a glyph's few (or than the other form) at 10 and 25 mm, reaches no
 // further than the other form or its own outline (but for the rise `allowed`), stays clear of
 // its accent, stretches no stitch further over its stroke than the other form (or than
-// allowed), lays no more overlong stitches at 10 and 25 mm together unless allowed, and shuts
+// allowed), lays no more overlong stitches at 10 and 25 mm together unless allowed (or but a
+// few for rows much squarer, above), and shuts
 // no counter the other form leaves open at 5 or 10 mm; elsewhere it keeps the other form.
 // Returns the characters that keep it.
 std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const EmbroideryFont& others, GlyphTrials& trials,
@@ -714,6 +725,11 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
             return trials.overshoot(character, glyph, heightMM) >
                    std::max(allowed.fineOverRatio, trials.overshoot(character, other->second, heightMM) + kOverSlack);
         };
+        // How much squarer the new form stands at both sizes, the lesser of the two.
+        auto squarerByAtBoth = [&] {
+            return std::min(trials.leanDegrees(character, other->second, 10) - trials.leanDegrees(character, glyph, 10),
+                            trials.leanDegrees(character, other->second, 25) - trials.leanDegrees(character, glyph, 25));
+        };
         // (The rows' lean first: most new forms that stand no squarer need nothing else sewn.)
         if (!(squarerAt(10) || squarerAt(25)) || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
             own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
@@ -722,7 +738,8 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
             overMoreAt(25) ||
             (!allowed.moreOverlong &&
              trials.overlong(character, glyph, 10) + trials.overlong(character, glyph, 25) >
-                 trials.overlong(character, other->second, 10) + trials.overlong(character, other->second, 25)) ||
+                 trials.overlong(character, other->second, 10) + trials.overlong(character, other->second, 25) +
+                     overlongForSquarerRows(squarerByAtBoth())) ||
             trials.closesCounters(character, glyph, other->second, 5) ||
             trials.closesCounters(character, glyph, other->second, 10)) {
             glyph = other->second;
