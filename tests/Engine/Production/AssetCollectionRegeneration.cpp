@@ -981,15 +981,21 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // stretches cut where they turn back a little after a bend (the hook of a "?" into its
     // stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut); the slanted ends of columns
     // only three stroke widths long squared (the arms of an "X").
-    auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag) {
+    auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
+                                const NewFormAllowance& allowed = NewFormAllowance{0, 0, false},
+                                double leaningFromDegrees = 0) {
         TrueTypeConversion::Options further = fontOptions;
         further.outline.*flag = true;
         EmbroideryFont cut = TrueTypeConversion::convertFile(source, further).font;
         std::erase_if(cut.glyphs, [&](const auto& entry) {
             const auto plain = output.font.glyphs.find(entry.first);
-            return plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second);
+            if (plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second))
+                return true;
+            const auto& chosen = font.glyphs.at(entry.first);
+            return std::max(trials.leanDegrees(entry.first, chosen, 10), trials.leanDegrees(entry.first, chosen, 25)) <
+                   leaningFromDegrees;
         });
-        keepOtherUnlessSquarerAndNoWorse(cut, font, trials, NewFormAllowance{0, 0, false});
+        keepOtherUnlessSquarerAndNoWorse(cut, font, trials, allowed);
         std::string taken;
         for (auto& [character, glyph] : cut.glyphs)
             if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
@@ -1000,6 +1006,12 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     };
     takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections);
     takeWhereSquarer("short columns' ends squared", &OutlineSatinConversion::Options::squareShortColumnEnds);
+    // Bowls are cut halfway only in glyphs whose rows lean 13 degrees or more as chosen: the
+    // cut's joins pile a layer more and shift a glyph's edges, a cost only such rows are worth.
+    // (A bowl's cut lays its last row along the cut, reading up to 1.75 times the stroke it
+    // closes: Bree Serif's "B" 1.68 at 10 mm, its rows 8 degrees where they leaned 13.)
+    takeWhereSquarer("bowls cut halfway", &OutlineSatinConversion::Options::cutBowlsHalfway, NewFormAllowance{0, 1.75, false},
+                     13.0);
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));

@@ -852,6 +852,22 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
     expectLeanAtMost(most);
 }
 
+// A bowl bending one way through more than a half turn was one column from end to end, its
+// rails paired by their share of length all round, and its rows skewed: Bree Serif's "c"
+// 15.3° and 17.2° at 10 and 25 mm, its "B" 13.2° and 13.6°, Lora's "9" 9.0° and 13.6° and "d"
+// 9.2° and 15.3°, Noto Serif's "3" 13.9° and 15.7° and "a" 10.9° and 14.6°. Cut where it has
+// turned half of it, each stands as held here: the most (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1", {{"c", 11.2, 10.8}, {"B", 8.6, 8.4}}},
+        {"quillmarsh-catalog-lora-1", {{"9", 8.0, 10.4}, {"d", 9.2, 14.4}}},
+        {"quillmarsh-catalog-notoserif-1", {{"3", 12.9, 12.0}, {"a", 11.2, 14.1}}},
+    };
+    expectLeanAtMost(most);
+}
+
 // Columns shorter than four stroke widths kept their slanted ends, the rows fanning from the
 // end across the whole column: the arms of Oswald's "X" between its feet and the crossing
 // leaned 19.7° and 16.6° at 10 and 25 mm, the leg of its "R" 8.3° and 7.3°, Barlow's "‘" 11.3°
