@@ -75,6 +75,8 @@ constexpr double kFlatApexReach = 2.5;
 constexpr double kInflectionTurnDegrees = 90.0;
 // With shallow inflections cut: the least a stretch turns back after its bend to be cut there.
 constexpr double kShallowInflectionTurnDegrees = 30.0;
+// The turn of a bowl that bowls cut halfway are cut in (a "C" turns about 240 degrees).
+constexpr double kBowlHalvedTurnDegrees = 150.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -1593,6 +1595,14 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             }
             if (best)
                 candidates.push_back({*best, normalAt(*best), 1.6, false, +1});
+            // A bowl bending one way only through more than a half turn (a "C", the bowl of
+            // a "5") is cut where it has turned half of it.
+            if (!best && options.cutBowlsHalfway && std::fabs(turned[hi - lo]) > kBowlHalvedTurnDegrees) {
+                std::size_t half = lo + 1;
+                while (half + 1 < hi && std::fabs(turned[half - lo]) < std::fabs(turned[hi - lo]) / 2)
+                    ++half;
+                candidates.push_back({half, normalAt(half), 1.6, false, +1});
+            }
         }
     }
     // Where the width crosses the widest satin, for stretches of some length.

@@ -133,6 +133,11 @@ struct Options {
     // the cut searched for further in, where its straight stretch begins beyond the corner's
     // wedge. Off unless asked for: the end piece then holds the whole wedge of the corner.
     bool squareEndsThroughCorners = false;
+    // A stretch bending one way only through more than a half turn (the bowl of a "C" or a
+    // "5" from terminal to terminal) is cut where it has turned half of it: its rails, paired
+    // by their share of length, are paired afresh from there, where one column from end to
+    // end skews its rows all round. Off unless asked for.
+    bool cutBowlsHalfway = false;
     SatinParameters satin;
     FillParameters fill;
 

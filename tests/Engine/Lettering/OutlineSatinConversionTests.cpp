@@ -1112,6 +1112,63 @@ TEST(OutlineSatinConversion, HooksTurningBackIntoTheirStemSewTheNeckAcross)
     EXPECT_EQ(columns, 2);
 }
 
+// A bowl turning one way through 240 degrees (a "C" of radius 8.5, its stroke 3 wide), its
+// upper end cut upright as a slab serif's beak is and its lower end square: one column from
+// end to end paired its rails by their share of length all round, the upright end's longer
+// outer rail skewing every row. Cut halfway, each half's rails are paired on their own and the
+// rows stand across the bowl.
+TEST(OutlineSatinConversion, BowlsCutHalfwayStandTheirRowsAcross)
+{
+    constexpr double kPi = std::numbers::pi;
+    std::vector<FPoint> ring;
+    const double outerFrom = std::acos(5.0 / 10), innerFrom = std::acos(5.0 / 7), to = 300 * kPi / 180;
+    for (int k = 0; k <= 48; ++k) {
+        const double angle = outerFrom + (to - outerFrom) * k / 48;
+        ring.push_back({10 * std::cos(angle), -10 * std::sin(angle)});
+    }
+    for (int k = 48; k >= 0; --k) {
+        const double angle = innerFrom + (to - innerFrom) * k / 48;
+        ring.push_back({7 * std::cos(angle), -7 * std::sin(angle)});
+    }
+    const Polyline bowl{ring, true};
+    // The mean lean of the rows, off the bowl's radius through their middles.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        const auto result = convertedAsSatin(shape({bowl}), options);
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            ++columns;
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = a.distance(b), middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+                const double radius = std::hypot(middleX, middleY);
+                if (row <= 0 || radius <= 0)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs(((b.x - a.x) * middleY - (b.y - a.y) * middleX) / (row * radius)))) *
+                       180 / kPi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    int columns = 0;
+    const double whole = lean({}, columns);
+    OutlineSatinConversion::Options halved;
+    halved.cutBowlsHalfway = true;
+    int halves = 0;
+    const double cut = lean(halved, halves);
+    // (4.6 degrees as one column, 2.4 cut.)
+    EXPECT_GE(whole, 4.0);
+    EXPECT_EQ(columns, 1);
+    EXPECT_LE(cut, 3.0);
+    EXPECT_EQ(halves, 2);
+}
+
 // An arm of an "X" (Oswald's lower left, 25 mm tall) from its foot, cut along the baseline, up
 // to the crossing: three stroke widths long, it kept its slanted foot and its rows fanned from
 // the foot across the whole arm. With short columns' ends squared, the foot is sewn as an end

@@ -708,6 +708,16 @@ struct NewFormAllowance {
     bool layerMoreWhereFarSquarer = false;
 };
 
+// Where a new form may lay no more overlong stitches, one whose rows stand much squarer at
+// both sizes may still lay one more for each kDegreesPerOverlong it gains at the lesser: a
+// glyph whose rows stand 6 degrees squarer all round sews better with one stitch more over its
+// stroke (Bree Serif's "?", 17.8 and 19.5 degrees to 12.2 with its neck cut, one stitch more).
+int overlongForSquarerRows(double squarerDegrees)
+{
+    constexpr double kDegreesPerOverlong = 5.0;
+    return squarerDegrees > 0 ? int(squarerDegrees / kDegreesPerOverlong) : 0;
+}
+
 // A new way of cutting a glyph's columns may stand its rows squarer at the cost of a little
 // more elsewhere: a layer more where the new columns meet, a row laid along a cut, a top a
 // little higher. A glyph keeps its new form (in `font`) only where, sewn alone, it stands
@@ -715,7 +725,8 @@ struct NewFormAllowance {
 // piles no more layers than a glyph's few (or than the other form) at 10 and 25 mm, reaches no
 // further than the other form or its own outline (but for the rise `allowed`), stays clear of
 // its accent, stretches no stitch further over its stroke than the other form (or than
-// allowed), lays no more overlong stitches at 10 and 25 mm together unless allowed, and shuts
+// allowed), lays no more overlong stitches at 10 and 25 mm together unless allowed (or but a
+// few for rows much squarer, above), and shuts
 // no counter the other form leaves open at 5 or 10 mm; elsewhere it keeps the other form.
 // Returns the characters that keep it.
 std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const EmbroideryFont& others, GlyphTrials& trials,
@@ -751,6 +762,11 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
                                        overlongOf(glyph) < overlongOf(other->second)
                                    ? theirs.mostLayers + 1
                                    : theirs.mostLayers;
+        // How much squarer the new form stands at both sizes, the lesser of the two.
+        auto squarerByAtBoth = [&] {
+            return std::min(trials.leanDegrees(character, other->second, 10) - trials.leanDegrees(character, glyph, 10),
+                            trials.leanDegrees(character, other->second, 25) - trials.leanDegrees(character, glyph, 25));
+        };
         // (The rows' lean first: most new forms that stand no squarer need nothing else sewn.)
         if (!(squarerAt(10) || squarerAt(25)) || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
             own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, mostLayers) ||
@@ -758,8 +774,7 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
             trials.reachesFurther(character, glyph, other->second, true, allowed.riseShare) || overMoreAt(10) ||
             overMoreAt(25) ||
             (!allowed.moreOverlong &&
-             trials.overlong(character, glyph, 10) + trials.overlong(character, glyph, 25) >
-                 trials.overlong(character, other->second, 10) + trials.overlong(character, other->second, 25)) ||
+             overlongOf(glyph) > overlongOf(other->second) + overlongForSquarerRows(squarerByAtBoth())) ||
             trials.closesCounters(character, glyph, other->second, 5) ||
             trials.closesCounters(character, glyph, other->second, 10)) {
             glyph = other->second;
@@ -1101,13 +1116,18 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut); the slanted ends of columns
     // only three stroke widths long squared (the arms of an "X").
     auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
-                                NewFormAllowance allowed = NewFormAllowance{0, 0, false}) {
+                                const NewFormAllowance& allowed = NewFormAllowance{0, 0, false},
+                                double leaningFromDegrees = 0) {
         TrueTypeConversion::Options further = fontOptions;
         further.outline.*flag = true;
         EmbroideryFont cut = TrueTypeConversion::convertFile(source, further).font;
         std::erase_if(cut.glyphs, [&](const auto& entry) {
             const auto plain = output.font.glyphs.find(entry.first);
-            return plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second);
+            if (plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second))
+                return true;
+            const auto& chosen = font.glyphs.at(entry.first);
+            return std::max(trials.leanDegrees(entry.first, chosen, 10), trials.leanDegrees(entry.first, chosen, 25)) <
+                   leaningFromDegrees;
         });
         keepOtherUnlessSquarerAndNoWorse(cut, font, trials, allowed);
         std::string taken;
@@ -1137,6 +1157,12 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }
+    // Bowls are cut halfway only in glyphs whose rows lean 13 degrees or more as chosen: the
+    // cut's joins pile a layer more and shift a glyph's edges, a cost only such rows are worth.
+    // (A bowl's cut lays its last row along the cut, reading up to 1.75 times the stroke it
+    // closes: Bree Serif's "B" 1.68 at 10 mm, its rows 8 degrees where they leaned 13.)
+    takeWhereSquarer("bowls cut halfway", &OutlineSatinConversion::Options::cutBowlsHalfway, NewFormAllowance{0, 1.75, false},
+                     13.0);
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));

@@ -836,8 +836,9 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 
 // A hook that bends round and turns back a little into its stem (a "?") was one column over
 // both, its neck's rows leaning along it: Oswald's "?" 17.2° and 18.4° at 10 and 25 mm, Lora's
-// "5" 14.3° and 14.3°, Noto Serif's "1" 13.3° and 10.6°, Barlow's "?" 9.3° and 10.9°. Cut
-// where it turns back, each stands as held here: the most (degrees, at 10 and 25 mm).
+// "5" 14.3° and 14.3°, Noto Serif's "1" 13.3° and 10.6°, Barlow's "?" 9.3° and 10.9°, Bree
+// Serif's "?" 17.8° and 19.5° (cut, it lays one overlong stitch more at 10 mm). Cut where it
+// turns back, each stands as held here: the most (degrees, at 10 and 25 mm).
 TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 {
     registerLetteringGeneration();
@@ -846,6 +847,25 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
         {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
         {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
+        {"quillmarsh-catalog-breeserif-1", {{"?", 12.7, 12.7}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// A bowl bending one way through more than a half turn was one column from end to end, its
+// rails paired by their share of length all round, and its rows skewed: Bree Serif's "c"
+// 15.3° and 17.2° at 10 and 25 mm, its "B" 13.2° and 13.6°, Lora's "9" 9.0° and 13.6° and "d"
+// 9.2° and 15.3°, Noto Serif's "3" 13.9° and 15.7° and "a" 10.9° and 14.6°. Cut where it has
+// turned half of it, each stands as held here: the most (degrees, at 10 and 25 mm). (Bree
+// Serif's "B" and "c", Lora's "9" and Noto Serif's "a" stand as squarely with their long
+// columns cut where their rows lean, the form they keep: the "B" 8.7° and 8.1°.)
+TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1", {{"c", 11.2, 10.8}, {"B", 9.0, 8.4}}},
+        {"quillmarsh-catalog-lora-1", {{"9", 8.0, 10.4}, {"d", 9.2, 14.4}}},
+        {"quillmarsh-catalog-notoserif-1", {{"3", 12.9, 12.0}, {"a", 11.2, 14.1}}},
     };
     expectLeanAtMost(most);
 }
