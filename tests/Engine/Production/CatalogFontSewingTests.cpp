@@ -858,7 +858,7 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // 9.2° and 15.3°, Noto Serif's "3" 13.9° and 15.7° and "a" 10.9° and 14.6°. Cut where it has
 // turned half of it, each stands as held here: the most (degrees, at 10 and 25 mm). (Bree
 // Serif's "B" and "c", Lora's "9" and Noto Serif's "a" stand as squarely with their long
-// columns cut where their rows lean, the form they keep: the "B" 8.7° and 8.1°.)
+// columns cut where their rows lean, the form they keep: the "B" 8.7° at 10 mm.)
 TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
 {
     registerLetteringGeneration();
