@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -112,17 +113,31 @@ FPoint pointOnRailSegment(const std::vector<FPoint>& points, const std::vector<d
     return FPoint{a.x + (b.x - a.x) * local, a.y + (b.y - a.y) * local};
 }
 
-} // namespace
-
-FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
-                      double totalLength)
+// The point of a rail too short to walk along (none, one point, or lengths that do not match
+// its points), or nothing.
+std::optional<FPoint> degenerateRailPoint(const std::vector<FPoint>& points, const std::vector<double>& arcLengths)
 {
     if (points.empty())
         return FPoint{0, 0};
     if (points.size() == 1 || arcLengths.size() != points.size())
         return points.front();
-    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    const double t = clamped * totalLength;
+    return std::nullopt;
+}
+
+// How far along a rail `fraction` of it lies, clamped to the rail.
+double lengthAlongRail(double fraction, double totalLength)
+{
+    return (std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0)) * totalLength;
+}
+
+} // namespace
+
+FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
+                      double totalLength)
+{
+    if (const auto point = degenerateRailPoint(points, arcLengths))
+        return *point;
+    const double t = lengthAlongRail(fraction, totalLength);
     std::size_t lo = 0;
     std::size_t hi = points.size() - 1;
     if (points.size() >= 3) {
@@ -140,12 +155,9 @@ FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<doubl
 FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
                       double totalLength, std::size_t& segment)
 {
-    if (points.empty())
-        return FPoint{0, 0};
-    if (points.size() == 1 || arcLengths.size() != points.size())
-        return points.front();
-    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    const double t = clamped * totalLength;
+    if (const auto point = degenerateRailPoint(points, arcLengths))
+        return *point;
+    const double t = lengthAlongRail(fraction, totalLength);
     // (The last segment starting at or before `t`, as the search above finds it.)
     while (segment + 2 < points.size() && t >= arcLengths[segment + 1])
         ++segment;

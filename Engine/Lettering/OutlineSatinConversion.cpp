@@ -2261,6 +2261,22 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
                                      double cell, const OutlineSatinConversion::Options& options);
 
+// `area` less the knives laid over it, the knives united first so that where two overlap
+// they cut once. Throws PolygonGeometry::Failure.
+std::vector<PolygonGeometry::Region> lessKnives(const PolygonGeometry::Region& area, const std::vector<Polyline>& knives)
+{
+    std::vector<Polyline> laid;
+    for (const auto& united : PolygonGeometry::execute(PolygonGeometry::Operation::union_, knives, {}, 0,
+                                                       PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {
+        laid.push_back(united.outline);
+        laid.insert(laid.end(), united.holes.begin(), united.holes.end());
+    }
+    std::vector<Polyline> subject{area.outline};
+    subject.insert(subject.end(), area.holes.begin(), area.holes.end());
+    return PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, laid, 0,
+                                    PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+}
+
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
 std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region, const std::vector<Segment>& segments,
@@ -2276,21 +2292,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
     }
     std::vector<PolygonGeometry::Region> parts;
     try {
-        if (knives.empty()) {
-            parts = {region};
-        } else {
-            std::vector<Polyline> knifeRings;
-            for (const auto& united : PolygonGeometry::execute(PolygonGeometry::Operation::union_, knives, {}, 0,
-                                                               PolygonGeometry::Join::round,
-                                                               PolygonGeometry::Winding::nonZero)) {
-                knifeRings.push_back(united.outline);
-                knifeRings.insert(knifeRings.end(), united.holes.begin(), united.holes.end());
-            }
-            std::vector<Polyline> subject{region.outline};
-            subject.insert(subject.end(), region.holes.begin(), region.holes.end());
-            parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knifeRings, 0,
-                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-        }
+        parts = knives.empty() ? std::vector<PolygonGeometry::Region>{region} : lessKnives(region, knives);
     } catch (const PolygonGeometry::Failure&) {
         return std::nullopt;
     }
@@ -2831,17 +2833,7 @@ std::optional<std::vector<PolygonGeometry::Region>> cutAlongJoined(const Polygon
             if (ringArea(knives.back().points) < 0)
                 std::reverse(knives.back().points.begin(), knives.back().points.end());
         }
-        std::vector<Polyline> laid;
-        for (const auto& united : PolygonGeometry::execute(PolygonGeometry::Operation::union_, knives, {}, 0,
-                                                           PolygonGeometry::Join::round,
-                                                           PolygonGeometry::Winding::nonZero)) {
-            laid.push_back(united.outline);
-            laid.insert(laid.end(), united.holes.begin(), united.holes.end());
-        }
-        std::vector<Polyline> subject{area.outline};
-        subject.insert(subject.end(), area.holes.begin(), area.holes.end());
-        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, laid, 0,
-                                         PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+        parts = lessKnives(area, knives);
     } catch (const PolygonGeometry::Failure&) {
         return std::nullopt;
     }
@@ -4013,9 +4005,12 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;
-        const auto [plain, runs] =
+        const auto stretches =
             straightStretches(outline, s, first, last, cell, kStraightDegrees, width,
                               [&](std::size_t, const Cut& cut) { return cut.a.distance(cut.b) <= kWiderShare * width; });
+        // (Named, not bound: the lambdas below read them.)
+        const auto& plain = stretches.cuts;
+        const auto& runs = stretches.runs;
         // The piece parted along `along`, the line of the stem's side, where what lies off it is
         // a stub; `middle` lies in the stem. With `end` (0 the column's start, 1 its end), the
         // stub stands beside the stem's end, past its straight stretch's sample `at` running
@@ -4566,7 +4561,9 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                     ok = false;
                     break;
                 }
-                const auto [q, at] = *bowl;
+                // (Named, not bound: a lambda below reads the bowl's piece.)
+                const std::size_t q = bowl->first;
+                const auto at = bowl->second;
                 auto g = std::find_if(grown.begin(), grown.end(), [&](const Grown& x) { return x.piece == q; });
                 if (g == grown.end()) {
                     grown.push_back({q, pieces[q].area, segments[pieces[q].held.front()], {}});
