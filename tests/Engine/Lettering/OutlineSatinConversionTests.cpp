@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -120,6 +121,38 @@ Counts counted(const OutlineSatinConversion::Result& result)
         }
     }
     return counts;
+}
+
+// How far a conversion's satin rows lean off square to their stroke: the mean (degrees) over
+// the rows read at `samples` shares of each satin's rails for which `strokeAt(a, b)` gives the
+// stroke's direction (a unit vector along it); a row it gives none for is not counted. `rows`
+// and `columns` count the rows read and the satins.
+template <typename StrokeAt>
+double meanRowLean(const OutlineSatinConversion::Result& result, int samples, StrokeAt strokeAt, int& rows,
+                   int& columns)
+{
+    double sum = 0;
+    rows = columns = 0;
+    for (const auto& object : result.objects) {
+        const auto* satin = object.as<SatinObject>();
+        if (!satin)
+            continue;
+        ++columns;
+        for (int k = 1; k < samples; ++k) {
+            const double share = double(k) / samples;
+            const FPoint a = pointAt(satin->rails.left, share), b = pointAt(satin->rails.right, share);
+            const double row = a.distance(b);
+            if (row <= 0)
+                continue;
+            const std::optional<FPoint> along = strokeAt(a, b);
+            if (!along)
+                continue;
+            sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along->x + (b.y - a.y) * along->y) / row)) * 180 /
+                   std::numbers::pi;
+            ++rows;
+        }
+    }
+    return rows > 0 ? sum / rows : 90.0;
 }
 
 // The regions converted, checked to be sewn wholly as satin.
@@ -1079,28 +1112,19 @@ TEST(OutlineSatinConversion, HooksTurningBackIntoTheirStemSewTheNeckAcross)
                         true};
     // The mean lean of the rows whose middles lie in the neck, off square to it.
     auto neckLean = [&](const OutlineSatinConversion::Options& options, int& columns) {
-        const auto result = convertedAsSatin(shape({hook}), options);
         const FPoint along{-2.35 / std::hypot(2.35, 2.3), 2.3 / std::hypot(2.35, 2.3)};
-        double sum = 0;
         int rows = 0;
-        columns = 0;
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            ++columns;
-            for (int k = 1; k < 80; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 80.0), b = pointAt(satin->rails.right, k / 80.0);
-                const double row = a.distance(b), middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
-                if (row <= 0 || middleY < -11.6 || middleY > -9.6 || middleX < 5 || middleX > 10)
-                    continue;
-                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / row)) * 180 /
-                       std::numbers::pi;
-                ++rows;
-            }
-        }
+        const double lean = meanRowLean(
+            convertedAsSatin(shape({hook}), options), 80,
+            [&](FPoint a, FPoint b) -> std::optional<FPoint> {
+                const double middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+                if (middleY < -11.6 || middleY > -9.6 || middleX < 5 || middleX > 10)
+                    return std::nullopt;
+                return along;
+            },
+            rows, columns);
         EXPECT_GT(rows, 3);
-        return rows > 0 ? sum / rows : 90.0;
+        return lean;
     };
     // (54.9 degrees as one column, 8.1 cut.)
     int columns = 0;
@@ -1133,28 +1157,19 @@ TEST(OutlineSatinConversion, BowlsCutHalfwayStandTheirRowsAcross)
     const Polyline bowl{ring, true};
     // The mean lean of the rows, off the bowl's radius through their middles.
     auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
-        const auto result = convertedAsSatin(shape({bowl}), options);
-        double sum = 0;
         int rows = 0;
-        columns = 0;
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            ++columns;
-            for (int k = 1; k < 40; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                const double row = a.distance(b), middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+        const double lean = meanRowLean(
+            convertedAsSatin(shape({bowl}), options), 40,
+            [](FPoint a, FPoint b) -> std::optional<FPoint> {
+                const double middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
                 const double radius = std::hypot(middleX, middleY);
-                if (row <= 0 || radius <= 0)
-                    continue;
-                sum += std::asin(std::min(1.0, std::fabs(((b.x - a.x) * middleY - (b.y - a.y) * middleX) / (row * radius)))) *
-                       180 / kPi;
-                ++rows;
-            }
-        }
+                if (radius <= 0)
+                    return std::nullopt;
+                return FPoint{middleY / radius, -middleX / radius};
+            },
+            rows, columns);
         EXPECT_GT(rows, 10);
-        return rows > 0 ? sum / rows : 90.0;
+        return lean;
     };
     int columns = 0;
     const double whole = lean({}, columns);
@@ -1180,28 +1195,18 @@ TEST(OutlineSatinConversion, ShortArmsSquareTheirSlantedFeet)
     const double alongLength = std::hypot(along.x, along.y);
     // The mean lean of the rows of the arm's upper half, off square to it.
     auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
-        const auto result = convertedAsSatin(shape({arm}), options);
-        double sum = 0;
         int rows = 0;
-        columns = 0;
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            ++columns;
-            for (int k = 1; k < 40; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                const double row = a.distance(b), middleY = (a.y + b.y) / 2;
-                if (row <= 0 || middleY > -5 || middleY < -9)
-                    continue;
-                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) /
-                                                   (row * alongLength))) *
-                       180 / std::numbers::pi;
-                ++rows;
-            }
-        }
+        const double lean = meanRowLean(
+            convertedAsSatin(shape({arm}), options), 40,
+            [&](FPoint a, FPoint b) -> std::optional<FPoint> {
+                const double middleY = (a.y + b.y) / 2;
+                if (middleY > -5 || middleY < -9)
+                    return std::nullopt;
+                return FPoint{along.x / alongLength, along.y / alongLength};
+            },
+            rows, columns);
         EXPECT_GT(rows, 5);
-        return rows > 0 ? sum / rows : 90.0;
+        return lean;
     };
     // (14.8 degrees as one column, 1.5 with the foot squared off.)
     int columns = 0;
@@ -1403,23 +1408,17 @@ TEST(OutlineSatinConversion, StretchesRunPastJoinsUpToTheirBend)
         const Counts counts = counted(result);
         EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
         EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
-        double sum = 0;
-        int rows = 0;
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            for (int k = 0; k <= 60; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
-                const double row = a.distance(b);
-                if (row <= 0 || (a.y + b.y) / 2 < 0.5 || (a.y + b.y) / 2 > 9.5 || (a.x + b.x) / 2 < 12)
-                    continue;
-                sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
-                ++rows;
-            }
-        }
+        int rows = 0, columns = 0;
+        const double lean = meanRowLean(
+            result, 60,
+            [](FPoint a, FPoint b) -> std::optional<FPoint> {
+                if ((a.x + b.x) / 2 < 12.8 || (a.y + b.y) / 2 < -7 || (a.y + b.y) / 2 > 11)
+                    return std::nullopt;
+                return FPoint{0, 1};
+            },
+            rows, columns);
         EXPECT_GT(rows, 10);
-        return rows > 0 ? sum / rows : 90.0;
+        return lean;
     };
     OutlineSatinConversion::Options atJoins;
     OutlineSatinConversion::Options pastJoins = atJoins;
