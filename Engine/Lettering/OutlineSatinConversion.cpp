@@ -2207,6 +2207,18 @@ struct Piece {
     std::vector<std::size_t> held = {};
 };
 
+// The segment a piece sews as a column of its own running over more than `samples` samples
+// (not a fill, a dot, a serif sewn across its thickness or a corner's cap), or nothing.
+std::optional<std::size_t> plainColumnOf(const Piece& piece, const std::vector<Segment>& segments, std::size_t samples)
+{
+    if (!piece.rails || piece.dot || piece.held.size() != 1)
+        return std::nullopt;
+    const Segment& segment = segments[piece.held.front()];
+    if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + samples)
+        return std::nullopt;
+    return piece.held.front();
+}
+
 void fillWhole(const PolygonGeometry::Region& region, const char* reason, std::vector<Piece>& out)
 {
     out.push_back(Piece{std::nullopt, region, reason});
@@ -3198,11 +3210,10 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kFootShortfallWidths = 0.7;   // one side stopping this much short may have missed a corner
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+        const auto column = plainColumnOf(pieces[p], segments, 2);
+        if (!column)
             continue;
-        const Segment& segment = segments[pieces[p].held.front()];
-        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 2)
-            continue;
+        const Segment& segment = segments[*column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const double worth = kLeanWorthDegrees * width;
@@ -3431,11 +3442,12 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
     while (!queue.empty() && pieces.size() < kMostPiecesPerRegion) {
         const auto [p, cuts] = queue.back();
         queue.pop_back();
-        if (cuts >= kMostCutsPerColumn || !pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+        if (cuts >= kMostCutsPerColumn)
             continue;
-        const Segment& segment = segments[pieces[p].held.front()];
-        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 2)
+        const auto column = plainColumnOf(pieces[p], segments, 2);
+        if (!column)
             continue;
+        const Segment& segment = segments[*column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const SatinRails& rails = *pieces[p].rails;
@@ -3699,12 +3711,11 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count; ++p) {
-        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+        const auto column = plainColumnOf(pieces[p], segments, 4);
+        if (!column)
             continue;
-        const std::size_t t = pieces[p].held.front();
+        const std::size_t t = *column;
         const Segment segment = segments[t];
-        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
-            continue;
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         // The samples where the stem runs straight and the cut square across it meets its two
@@ -3996,12 +4007,11 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
     const Outline outline(ringsOf(region));
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
-        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+        const auto column = plainColumnOf(pieces[p], segments, 4);
+        if (!column)
             continue;
-        const std::size_t t = pieces[p].held.front();
+        const std::size_t t = *column;
         const Segment segment = segments[t];
-        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
-            continue;
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;
@@ -4361,11 +4371,10 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count; ++p) {
-        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+        const auto column = plainColumnOf(pieces[p], segments, 4);
+        if (!column)
             continue;
-        const Segment segment = segments[pieces[p].held.front()];
-        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
-            continue;
+        const Segment segment = segments[*column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;
@@ -4721,12 +4730,11 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     const Outline outline(ringsOf(region));
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+        const auto column = plainColumnOf(pieces[p], segments, 4);
+        if (!column)
             continue;
-        const std::size_t t = pieces[p].held.front();
+        const std::size_t t = *column;
         const Segment segment = segments[t];
-        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
-            continue;
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;

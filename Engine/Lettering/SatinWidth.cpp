@@ -507,12 +507,20 @@ bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, 
     // Per row: how far each rail point is set back, and how far the row moves towards the right
     // rail (negative: towards the left one).
     std::vector<double> backL(n, 0), backR(n, 0), shift(n, 0);
+    // Each row's width and its direction from the left rail to the right, as the rails stand.
+    std::vector<double> width(n, 0);
+    std::vector<FPoint> across(n, FPoint{0, 0});
+    for (std::size_t i = 0; i < n; ++i) {
+        width[i] = l[i].distance(r[i]);
+        if (width[i] > 1e-9)
+            across[i] = FPoint{(r[i].x - l[i].x) / width[i], (r[i].y - l[i].y) / width[i]};
+    }
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const double w = l[i].distance(r[i]);
+        const double w = width[i];
         if (!(w > 1e-9))
             continue;
-        const FPoint u{(r[i].x - l[i].x) / w, (r[i].y - l[i].y) / w};
+        const FPoint u = across[i];
         const auto atLeft = entry(r[i], l[i], FPoint{-u.x, -u.y}, clearMM, counters);
         const auto atRight = entry(l[i], r[i], u, clearMM, counters);
         // (Never set back further than the column is wide.)
@@ -568,10 +576,10 @@ bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, 
     const auto followL = tapered(backL), followR = tapered(backR), followShift = tapered(shift);
     bool moved = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const double w = l[i].distance(r[i]);
+        const double w = width[i];
         if (!(w > 1e-9))
             continue;
-        const FPoint u{(r[i].x - l[i].x) / w, (r[i].y - l[i].y) / w};
+        const FPoint u = across[i];
         // (A row that follows is set back no further than its own width leaves room for.)
         double bl = followL[i], br = followR[i];
         const double room = std::max(0.0, w - minimumMM);
