@@ -3428,8 +3428,10 @@ std::optional<std::pair<SatinRails, SatinRails>> railsParted(const SatinRails& r
 // rails have drifted apart there. Such a column is cut square across its stroke where the two
 // parts' rows, each pairing its own rails, then lean least, again in each part while that
 // gains enough: only where the rows lean clearly less, each part at least a stroke width and
-// a half long and sewn cleanly, and while the region keeps few enough pieces.
-void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, std::vector<Piece>& pieces)
+// a half long and sewn cleanly, and while the region keeps few enough pieces. With `twice`, a
+// column that no one cut stands clearly squarer is tried cut at two places together, where
+// its rows lean one way near one end and the other way near the other (the beaks of a "C").
+void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, bool twice, std::vector<Piece>& pieces)
 {
     constexpr double kLeanGain = 0.75;        // the rows lean at most this share of what they did
     constexpr double kLeanWorthDegrees = 6.0; // and at least this much less over a stroke width
@@ -3466,6 +3468,8 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
         };
         std::vector<Trial> trials;
         const double enough = std::min(kLeanGain * before, before - kLeanWorthDegrees * width);
+        // Every cut that parts the rails, for cutting twice.
+        std::vector<Trial> partings;
         double sinceLast = std::numeric_limits<double>::infinity();
         for (std::size_t j = segment.first + 1; j < segment.last; ++j) {
             sinceLast += s.points[j].distance(s.points[j - 1]);
@@ -3484,24 +3488,85 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
                 continue;
             const double lean = strokeRowLean(parted->first, s, segment.first, segment.last, cell) +
                                 strokeRowLean(parted->second, s, segment.first, segment.last, cell);
+            if (twice)
+                partings.push_back({lean, *cut, *parted});
             if (lean < enough)
                 trials.push_back({lean, *cut, std::move(*parted)});
         }
         std::sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.lean < b.lean; });
-        std::optional<std::pair<Piece, Piece>> best;
-        for (auto& trial : trials) {
-            const auto halves = cutInTwo(pieces[p].area, trial.cut, cell);
+        // An area parted along `cut`: the part that the rails `first` run along, then the other.
+        auto halvesOf = [&](const PolygonGeometry::Region& area, const Cut& cut,
+                            const SatinRails& first) -> std::optional<std::pair<PolygonGeometry::Region, PolygonGeometry::Region>> {
+            const auto halves = cutInTwo(area, cut, cell);
             if (!halves)
-                continue;
-            const MeasuredRail firstLeft(trial.rails.first.left), firstRight(trial.rails.first.right);
+                return std::nullopt;
+            const MeasuredRail firstLeft(first.left), firstRight(first.right);
             const FPoint probe = scaled(add(firstLeft.at(0.5), firstRight.at(0.5)), 0.5);
             const std::size_t m = Outline(ringsOf((*halves)[0])).inside(probe) ? 0 : 1;
-            Piece one{std::move(trial.rails.first), (*halves)[m], nullptr, false, pieces[p].held};
-            Piece two{std::move(trial.rails.second), (*halves)[1 - m], nullptr, false, pieces[p].held};
-            if (sewsCleanly(one, cell) && sewsCleanly(two, cell) && rowsCover(one, cell) && rowsCover(two, cell)) {
+            return std::make_pair((*halves)[m], (*halves)[1 - m]);
+        };
+        auto sound = [&](const Piece& piece) { return sewsCleanly(piece, cell) && rowsCover(piece, cell); };
+        std::optional<std::pair<Piece, Piece>> best;
+        for (auto& trial : trials) {
+            const auto halves = halvesOf(pieces[p].area, trial.cut, trial.rails.first);
+            if (!halves)
+                continue;
+            Piece one{std::move(trial.rails.first), halves->first, nullptr, false, pieces[p].held};
+            Piece two{std::move(trial.rails.second), halves->second, nullptr, false, pieces[p].held};
+            if (sound(one) && sound(two)) {
                 best = std::make_pair(std::move(one), std::move(two));
                 break;
             }
+        }
+        if (!best && twice && pieces.size() + 2 <= kMostPiecesPerRegion && cuts + 2 <= kMostCutsPerColumn) {
+            // Two cuts together, at least three stroke widths apart: the rows must lean clearly
+            // less for both cuts.
+            const double enoughTwice = std::min(kLeanGain * before, before - 2 * kLeanWorthDegrees * width);
+            struct Pair {
+                double lean;
+                std::size_t first, second;
+                std::pair<SatinRails, SatinRails> rest;
+            };
+            std::vector<Pair> pairs;
+            for (std::size_t i = 0; i < partings.size(); ++i) {
+                const double headLean = strokeRowLean(partings[i].rails.first, s, segment.first, segment.last, cell);
+                for (std::size_t j = i + 1; j < partings.size(); ++j) {
+                    const Cut& cut = partings[j].cut;
+                    if (cut.a.distance(partings[i].cut.a) + cut.b.distance(partings[i].cut.b) <
+                        2 * kShortestPartWidths * width)
+                        continue;
+                    auto rest = railsParted(partings[i].rails.second, cut);
+                    if (!rest)
+                        continue;
+                    const double lean = headLean + strokeRowLean(rest->first, s, segment.first, segment.last, cell) +
+                                        strokeRowLean(rest->second, s, segment.first, segment.last, cell);
+                    if (lean < enoughTwice)
+                        pairs.push_back({lean, i, j, std::move(*rest)});
+                }
+            }
+            std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.lean < b.lean; });
+            for (auto& pair : pairs) {
+                const Trial& one = partings[pair.first];
+                const auto halves = halvesOf(pieces[p].area, one.cut, one.rails.first);
+                if (!halves)
+                    continue;
+                const auto rest = halvesOf(halves->second, partings[pair.second].cut, pair.rest.first);
+                if (!rest)
+                    continue;
+                Piece head{one.rails.first, halves->first, nullptr, false, pieces[p].held};
+                Piece middle{std::move(pair.rest.first), rest->first, nullptr, false, pieces[p].held};
+                Piece tail{std::move(pair.rest.second), rest->second, nullptr, false, pieces[p].held};
+                if (!sound(head) || !sound(middle) || !sound(tail))
+                    continue;
+                pieces[p] = std::move(head);
+                pieces.push_back(std::move(middle));
+                pieces.push_back(std::move(tail));
+                queue.push_back({p, cuts + 2});
+                queue.push_back({pieces.size() - 2, cuts + 2});
+                queue.push_back({pieces.size() - 1, cuts + 2});
+                break;
+            }
+            continue;
         }
         if (!best)
             continue;
@@ -5141,7 +5206,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
         if (options.cutColumnsWhereRowsLean)
-            cutColumnsWhereRowsLean(segments, cell, out);
+            cutColumnsWhereRowsLean(segments, cell, options.cutColumnsTwiceWhereRowsLean, out);
         if (out.size() > kMostPiecesPerRegion) {
             out.clear();
             fillWhole(region, kNoRails, out);

@@ -128,6 +128,11 @@ struct Options {
     // the parts' rows, each pairing its own rails, lean clearly less. Off unless asked for:
     // every cut is a join where the parts' rows butt.
     bool cutColumnsWhereRowsLean = false;
+    // With columns cut where their rows lean: a column that no one cut stands clearly squarer,
+    // its rows leaning one way near one end and the other way near the other (a "C" whose
+    // beaks each skew the rows of the bowl beside them), is tried cut at two places together,
+    // where the three parts' rows lean clearly less. Off unless asked for.
+    bool cutColumnsTwiceWhereRowsLean = false;
     // With squared ends: a leg that runs through an acute corner (the thick leg of an "M" into
     // its bottom vertex, the hairline of a "4" into its apex) has its end there squared too,
     // the cut searched for further in, where its straight stretch begins beyond the corner's

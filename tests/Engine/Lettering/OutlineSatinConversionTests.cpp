@@ -1184,6 +1184,55 @@ TEST(OutlineSatinConversion, BowlsCutHalfwayStandTheirRowsAcross)
     EXPECT_EQ(halves, 2);
 }
 
+// A bowl turning through 240 degrees (a "C" of radius 8.5, its stroke 3 wide) with both ends
+// cut upright, as a slab serif's beaks are: at each end the outer rail runs further than the
+// inner, so that one column's rows lean one way near its top and the other way near its foot,
+// and no one cut stands them clearly squarer. Cut at two places together (with the option),
+// each part pairs its own rails and the rows stand across the bowl.
+TEST(OutlineSatinConversion, BowlsLeaningBothWaysAreCutTwice)
+{
+    constexpr double kPi = std::numbers::pi;
+    std::vector<FPoint> ring;
+    const double outerFrom = std::acos(5.0 / 10), innerFrom = std::acos(5.0 / 7);
+    for (int k = 0; k <= 64; ++k) {
+        const double angle = outerFrom + (2 * kPi - 2 * outerFrom) * k / 64;
+        ring.push_back({10 * std::cos(angle), -10 * std::sin(angle)});
+    }
+    for (int k = 64; k >= 0; --k) {
+        const double angle = innerFrom + (2 * kPi - 2 * innerFrom) * k / 64;
+        ring.push_back({7 * std::cos(angle), -7 * std::sin(angle)});
+    }
+    const Polyline bowl{ring, true};
+    // The mean lean of the rows, off the bowl's radius through their middles.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        int rows = 0;
+        const double lean = meanRowLean(
+            convertedAsSatin(shape({bowl}), options), 40,
+            [](FPoint a, FPoint b) -> std::optional<FPoint> {
+                const double middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+                const double radius = std::hypot(middleX, middleY);
+                if (radius <= 0)
+                    return std::nullopt;
+                return FPoint{middleY / radius, -middleX / radius};
+            },
+            rows, columns);
+        EXPECT_GT(rows, 10);
+        return lean;
+    };
+    OutlineSatinConversion::Options once;
+    once.cutColumnsWhereRowsLean = true;
+    int whole = 0, parts = 0;
+    const double asOne = lean(once, whole);
+    OutlineSatinConversion::Options twice = once;
+    twice.cutColumnsTwiceWhereRowsLean = true;
+    const double asThree = lean(twice, parts);
+    // (5.9 degrees as one column, 3.8 in three.)
+    EXPECT_EQ(whole, 1);
+    EXPECT_GE(asOne, 5.0);
+    EXPECT_EQ(parts, 3);
+    EXPECT_LE(asThree, 4.3);
+}
+
 // An arm of an "X" (Oswald's lower left, 25 mm tall) from its foot, cut along the baseline, up
 // to the crossing: three stroke widths long, it kept its slanted foot and its rows fanned from
 // the foot across the whole arm. With short columns' ends squared, the foot is sewn as an end

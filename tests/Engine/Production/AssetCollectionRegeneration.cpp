@@ -1157,6 +1157,29 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }
+    // Then each glyph whose rows still lean 12 degrees or more as chosen takes its long columns
+    // cut at two places together where no one cut stands them squarer, on the same terms: Bree
+    // Serif's "C", its beaks skewing the rows of the bowl each its own way, leaned 16 and 17
+    // degrees, 11 and 9 so cut. (Only such glyphs are tried: the search over pairs of cuts is
+    // slow.) An accented letter is tried only where its accent joins it (a cedilla, skewing the
+    // bowl it hangs from): one whose accent stands apart is sewn as its plain letter, below.
+    {
+        constexpr double kLeaningDegrees = 12.0;
+        TrueTypeConversion::Options twiceOptions = fontOptions;
+        twiceOptions.outline.cutColumnsWhereRowsLean = true;
+        twiceOptions.outline.cutColumnsTwiceWhereRowsLean = true;
+        twiceOptions.preserveKerning = false;
+        twiceOptions.characters.clear();
+        for (const auto& [character, glyph] : font.glyphs)
+            if (std::max(trials.leanDegrees(character, glyph, 10), trials.leanDegrees(character, glyph, 25)) >=
+                    kLeaningDegrees &&
+                (kAccented.find(character) == std::string::npos || trials.reach(character, glyph).at25.parts == 1))
+                twiceOptions.characters += character;
+        std::string taken;
+        if (!twiceOptions.characters.empty())
+            taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, twiceOptions).font, trials);
+        log << stem << ": columns cut twice where their rows lean in \"" << taken << "\"\n";
+    }
     // Bowls are cut halfway only in glyphs whose rows lean 13 degrees or more as chosen: the
     // cut's joins pile a layer more and shift a glyph's edges, a cost only such rows are worth.
     // (A bowl's cut lays its last row along the cut, reading up to 1.75 times the stroke it

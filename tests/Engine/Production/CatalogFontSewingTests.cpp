@@ -865,7 +865,25 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"c", 11.2, 10.8}, {"B", 9.0, 8.4}}},
         {"quillmarsh-catalog-lora-1", {{"9", 8.0, 10.4}, {"d", 9.2, 14.4}}},
-        {"quillmarsh-catalog-notoserif-1", {{"3", 12.9, 12.0}, {"a", 11.2, 14.1}}},
+        {"quillmarsh-catalog-notoserif-1", {{"3", 10.5, 9.6}, {"a", 11.2, 14.1}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// A bowl whose ends are both cut upright (the beaks of a slab serif "C") paired its rails by
+// their share of length from beak to beak, each beak's longer outer rail skewing the rows of
+// the bowl beside it its own way, and no one cut stood them clearly squarer: Bree Serif's "C"
+// leaned 16.2° and 17.4° at 10 and 25 mm, "G" 14.0° and 14.7°, "Ç" 15.4° and 15.9° (37
+// stitches at 25 mm longer than the stroke they crossed), "ç" 11.3° and 12.6° (41), its "b"
+// 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
+// each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
+// 25 mm.
+TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1",
+         {{"C", 11.3, 9.8, 17}, {"G", 10.2, 8.9, 14}, {"Ç", 11.8, 10.2, 25}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
