@@ -823,7 +823,29 @@ std::vector<FPoint> resampled(const std::vector<FPoint>& points, bool closed, do
     return out;
 }
 
-std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell)
+double medianOf(std::vector<double> values);
+
+// The half width of a stroke leaving a node along `points` (from its front at `side` 0, its
+// back at 1): the median distance to the outline between one and two node radii along it, past
+// the node's own widening; 0 where the chain is shorter.
+double halfWidthPastNode(const std::vector<FPoint>& points, int side, double radius, const Outline& outline)
+{
+    std::vector<double> widths;
+    double travelled = 0;
+    const std::size_t n = points.size();
+    for (std::size_t k = 1; k < n; ++k) {
+        const FPoint q = points[side == 0 ? k : n - 1 - k], previous = points[side == 0 ? k - 1 : n - k];
+        travelled += q.distance(previous);
+        if (travelled > 2 * radius)
+            break;
+        if (travelled >= radius)
+            widths.push_back(outline.distance(q));
+    }
+    return widths.empty() ? 0 : medianOf(std::move(widths));
+}
+
+std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell,
+                              bool branchesToThroughStroke = false)
 {
     const auto& chains = graph.chains;
     // The direction a chain leaves its node at `side`, looked at over about a stroke width.
@@ -878,12 +900,25 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
                 }
             }
         const bool straight = best >= 180.0 - kStraightWithinDegrees;
+        // The branches end a cell beyond the node's widest circle, or, asked for, a cell beyond
+        // the side of the stroke running through: at a crossing (the bar of a "t" over its stem)
+        // the circle reaches to the inner corners, past the bar's sides, and the bar's column
+        // then holds a block of the stem's length whose rows run up and down over it.
+        double branchTrim = radius;
+        if (straight && branchesToThroughStroke) {
+            double throughHalf = 0;
+            for (const std::size_t i : {pair.first, pair.second})
+                throughHalf = std::max(throughHalf, halfWidthPastNode(chains[std::size_t(node.ends[i].first)].points,
+                                                                      node.ends[i].second, radius, outline));
+            if (throughHalf > 0)
+                branchTrim = std::min(radius, throughHalf);
+        }
         for (std::size_t i = 0; i < node.ends.size(); ++i) {
             const auto [c, side] = node.ends[i];
             if (straight && (i == pair.first || i == pair.second))
                 partner[std::size_t(c)][std::size_t(side)] = node.ends[i == pair.first ? pair.second : pair.first];
             else
-                trim[std::size_t(c)][std::size_t(side)] = radius + cell;
+                trim[std::size_t(c)][std::size_t(side)] = branchTrim + cell;
         }
     }
 
@@ -5119,7 +5154,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                                   std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
     const SkeletonGraph graph = centreLine(grid, outline);
-    std::vector<Stroke> strokes = strokesOf(graph, outline, cell);
+    std::vector<Stroke> strokes = strokesOf(graph, outline, cell, options.branchesToThroughStroke);
     if (strokes.empty()) {
         pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));
         return pieces;

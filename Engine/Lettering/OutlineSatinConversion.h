@@ -143,6 +143,12 @@ struct Options {
     // by their share of length, are paired afresh from there, where one column from end to
     // end skews its rows all round. Off unless asked for.
     bool cutBowlsHalfway = false;
+    // Where a stroke runs straight through a node that others branch from (the bar of a "t"
+    // or an "f" crossing its stem), the branches end just past the through stroke's sides,
+    // not past the node's widest circle, which at a crossing reaches to the inner corners and
+    // leaves the through stroke a block of the branches' length, its rows running along them.
+    // Off unless asked for.
+    bool branchesToThroughStroke = false;
     SatinParameters satin;
     FillParameters fill;
 

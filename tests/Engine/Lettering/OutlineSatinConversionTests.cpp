@@ -481,6 +481,42 @@ TEST(OutlineSatinConversion, JunctionsAndStubsSewAsSatin)
     }
 }
 
+// Where a bar crosses a stem (a "t", a "+"), the stroke running straight through the crossing
+// sews it while the others end at its sides. Ended past the crossing's widest circle, which
+// reaches its inner corners, they leave the through stroke a block longer than it is wide,
+// its rows running up and down the stem; ended at its sides, its rows are as long as it is wide.
+TEST(OutlineSatinConversion, BranchesEndAtTheSidesOfTheStrokeThroughTheirCrossing)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double width; // of both strokes
+    };
+    const std::vector<Case> cases = {
+        {"t", shape({rectangle(0, 0, 3.2, 30), rectangle(-5, 18, 8.2, 21.2)}), 3.2},
+        {"plus", shape({rectangle(0, 0, 3, 20), rectangle(-7, 8.5, 10, 11.5)}), 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widest = [&](bool toThroughStroke) {
+            OutlineSatinConversion::Options options;
+            options.branchesToThroughStroke = toThroughStroke;
+            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_GE(counts.satins, 3);
+            EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+            double most = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    most = std::max(most, widestSpan(*satin));
+            return most;
+        };
+        EXPECT_GE(widest(false), 1.3 * c.width);
+        EXPECT_LE(widest(true), 1.2 * c.width);
+    }
+}
+
 // Satin rows join the rails at equal shares of their lengths. Where corners are cut along
 // their bisectors, each leg's outer rail runs on round the corner while its inner rail stops,
 // and every row of the leg leans. A leg that runs through to the outer corner (its rails

@@ -784,6 +784,14 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
     return kept;
 }
 
+// Further terms a new form may be taken on as a diagonal's head apart is (below): as many
+// overlong stitches where it piles fewer layers, and reaching no further than the other form
+// or its own outline.
+struct HeadsApartTerms {
+    bool fewerLayersEnough = false;
+    bool toOutline = false;
+};
+
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
@@ -798,7 +806,8 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
 // at either size than as chosen. Returns the characters that take it. (Arms cut off their
 // stems' sides, the arm of "r", are taken on the same terms.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
-                                             const EmbroideryFont& apart, GlyphTrials& trials)
+                                             const EmbroideryFont& apart, GlyphTrials& trials,
+                                             const HeadsApartTerms& terms = HeadsApartTerms{})
 {
     constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
     std::string taken;
@@ -817,12 +826,15 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return trials.overshoot(character, other, heightMM) >
                    std::max(kEdgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
-        if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
+        const int overlong25 = trials.overlong(character, other, 25), was25 = trials.overlong(character, glyph, 25);
+        if (overlong25 > was25 ||
+            (overlong25 == was25 && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
+            overMoreAt(10) ||
             overMoreAt(25) ||
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
+            trials.reachesFurther(character, other, glyph, terms.toOutline) || leansMoreAt(10) || leansMoreAt(25))
             continue;
         glyph = other;
         taken += character;
@@ -896,9 +908,10 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
     return taken;
 }
 
-// Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
-void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
-                    std::ostream& log)
+// Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
+// `log`.
+EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
+                          const TrueTypeConversion::Options& options, std::ostream& log)
 {
     // Bree Serif's wedge-topped, spurred stems are cut square below their heads, kept whole
     // where the cuts sew a glyph worse or stand it less square; in the other fonts the cuts are
@@ -911,9 +924,6 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     fontOptions.outline.squareStretchesPastJoins = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
-    std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
-    const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(text.empty()) << stem;
     const std::string id = "quillmarsh-catalog-" + stem + "-1";
     // (The trials sew each glyph alone in a font named as the converted one.)
     EmbroideryFont named = output.font;
@@ -1189,6 +1199,46 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
+    font.id = id;
+    return font;
+}
+
+// Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
+// The font is chosen twice, its branches ending past the node's widest circle and past the
+// side of the stroke running through it (the bar of a "t" over its stem: the circle reaches
+// the crossing's inner corners, and the bar's column then holds a block of the stem, its rows
+// running up and down it). A glyph takes the second form only where it sews better as a
+// diagonal's head apart does (fewer overlong stitches, or as many and fewer layers, no more of
+// anything else, reaching no further than its outline); its accented letters then follow it.
+// (Noto Sans's "t": 5 overlong stitches at 25 mm and 7 layers where its bar crosses the stem,
+// none and 4 so; Noto Sans's "B" leans 13 degrees so, against 6, and keeps its form.)
+void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
+                    std::ostream& log)
+{
+    std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
+    const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << stem;
+    TrueTypeConversion::Options throughOptions = options;
+    throughOptions.outline.branchesToThroughStroke = true;
+    std::ostringstream throughLog;
+    EmbroideryFont through;
+    std::thread other([&] { through = chosenFont(stem, source, throughOptions, throughLog); });
+    EmbroideryFont font = chosenFont(stem, source, options, log);
+    other.join();
+    log << throughLog.str();
+    GlyphTrials trials(font);
+    EmbroideryFont plainLetters = font, throughLetters = through;
+    for (EmbroideryFont* letters : {&plainLetters, &throughLetters})
+        std::erase_if(letters->glyphs,
+                      [](const auto& entry) { return kAccented.find(entry.first) != std::string::npos; });
+    const EmbroideryFont without = plainLetters;
+    log << stem << ": branches ended at the stroke through their node in \""
+        << takeHeadsApartWhereTheySewBetter(plainLetters, without, throughLetters, trials, HeadsApartTerms{true, true})
+        << "\"\n";
+    for (auto& [character, glyph] : plainLetters.glyphs)
+        font.glyphs[character] = glyph;
+    log << stem << ": accented letters sewn as their plain letters in \""
+        << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.license = text;
     giveStableIds(font);
     validateFont(font);

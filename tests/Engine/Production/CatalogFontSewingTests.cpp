@@ -1082,6 +1082,29 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
     expectLeanAtMost(most);
 }
 
+// Where a bar crosses a stem, the stem ended a cell beyond the crossing's widest circle, which
+// reaches its inner corners, past the bar's sides: the bar's column held a block of the stem
+// about twice the bar's height, its rows running up and down over the stem's (Noto Sans's "t" 7
+// layers and 5 stitches too long at 25 mm, Lora's "f" 8 layers). Ended at the bar's sides, the
+// bar's rows are no longer than it is high. Held: the most lean (degrees, at 10 and 25 mm),
+// stitches too long and layers at 25 mm.
+TEST(CatalogFontSewing, CrossbarsHoldNoBlockOfTheStem)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-notosans-1", {{"t", 8.0, 5.5, 1}}},
+        {"quillmarsh-catalog-lora-1", {{"f", 8.5, 5.5, 5}}},
+    };
+    expectLeanAtMost(most);
+    for (const auto& font : catalogFonts()) {
+        const auto glyphs = most.find(font.id);
+        if (glyphs == most.end())
+            continue;
+        for (const auto& limit : glyphs->second)
+            EXPECT_LE(mostLayers(sewGlyph(font, limit.glyph, 25), 0.1), 4) << font.id << " ‘" << limit.glyph << "’";
+    }
+}
+
 // Oswald's "r" leaves its stem's head at a slant: its arm, cut square across where it leaves
 // the stem, would be cut over the stem's head, and the corner was mitred, the head and the arm
 // sewn as one column whose rows swept diagonally over the stem's top (9.4° and 10.7° at 25 and
