@@ -796,11 +796,12 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
 // at 25 mm against 83, and was refused for 6 layers at 10 mm against 5; Bree Serif's "v", 5
 // layers at 25 mm against 9, for 6 at 10 mm against 5), reaches no further and leans no more
 // at either size than as chosen. Returns the characters that take it. (Arms cut off their
-// stems' sides, the arm of "r", are taken on the same terms.)
+// stems' sides, the arm of "r", are taken on the same terms.) `edgeRowOver` is how far over its
+// stroke a stitch may run whatever the chosen form's do.
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
-                                             const EmbroideryFont& apart, GlyphTrials& trials)
+                                             const EmbroideryFont& apart, GlyphTrials& trials, double edgeRowOver = 4.4)
 {
-    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02;
     std::string taken;
     for (auto& [character, glyph] : font.glyphs) {
         const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
@@ -815,7 +816,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         };
         auto overMoreAt = [&](double heightMM) {
             return trials.overshoot(character, other, heightMM) >
-                   std::max(kEdgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
+                   std::max(edgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
         if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
             overMoreAt(25) ||
@@ -1163,6 +1164,40 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // closes: Bree Serif's "B" 1.68 at 10 mm, its rows 8 degrees where they leaned 13.)
     takeWhereSquarer("bowls cut halfway", &OutlineSatinConversion::Options::cutBowlsHalfway, NewFormAllowance{0, 1.75, false},
                      13.0);
+    // Then each glyph whose diagonals' slab serifs, parted off them, sew it better takes them so
+    // (the feet of an "X", whose arms' rows reached from the bracket across the serif), held
+    // as heads apart are: with heads apart, alone, with the stubs beside its stems' ends parted
+    // off too, and with its long columns also cut where their rows lean (the leg of a slab
+    // serif "R" or "k"). Only the glyphs the serifs change are converted each way.
+    {
+        constexpr double kFineOverRatio = 2.5;
+        TrueTypeConversion::Options serifOptions = fontOptions;
+        serifOptions.outline.squareHeadsOfDiagonals = true;
+        serifOptions.outline.partSerifsOffDiagonals = true;
+        std::string characters;
+        const EmbroideryFont parted = TrueTypeConversion::convertFile(source, serifOptions).font;
+        for (const auto& [character, glyph] : parted.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                characters += character;
+        log << stem << ": serifs parted off diagonals";
+        for (const auto& [stubs, lean] : {std::pair{false, false}, {true, false}, {true, true}}) {
+            if (characters.empty())
+                break;
+            TrueTypeConversion::Options with = serifOptions;
+            with.characters = characters;
+            with.outline.splitStubsOffStemEnds = stubs;
+            with.outline.cutColumnsWhereRowsLean = lean;
+            TrueTypeConversion::Options without = with;
+            without.outline.partSerifsOffDiagonals = false;
+            log << (stubs ? lean ? ", stubs parted and columns cut" : ", stubs parted" : "") << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
+                                                    TrueTypeConversion::convertFile(source, with).font, trials,
+                                                    kFineOverRatio)
+                << "\"";
+        }
+        log << "\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
