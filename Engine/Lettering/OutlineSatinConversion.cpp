@@ -5073,45 +5073,45 @@ bool runsThroughSquare(const MeasuredRail& left, const MeasuredRail& right, doub
     return false;
 }
 
-// The furthest a column's rows run along their stroke rather than across it: the worst of
-// `rowOvershoot` over rows joining the rails at equal shares of their lengths. A mitre's
-// diagonal at a square corner comes to about 1.4; a corner's cap sewn along a bar, its last
-// rows beside the bar's edge, to several times that. Rows of a stroke running on square to
-// them (`runsThroughSquare`) are not judged. `enough` is a ratio below which the answer does
-// not matter.
-double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
+// Each row of the columns that their rows' overshoot is judged by, its ends given to
+// `visit`: rows joining the rails at equal shares of their lengths, a cell apart along the
+// longer rail (a column's rows fan out over its last stroke width, between rows much further
+// apart), but for rows of a stroke running on square to them (`runsThroughSquare`).
+template <typename Visit>
+void forEachJudgedRow(const std::vector<Piece>& pieces, const Outline& outline, double cell, Visit&& visit)
 {
-    double worst = 0;
     for (const Piece& piece : pieces) {
         if (!piece.rails)
             continue;
-        // Rows a cell apart along the longer rail: a column's rows fan out over its last
-        // stroke width, between rows much further apart.
         const MeasuredRail left(piece.rails->left), right(piece.rails->right);
         const int rows = std::max(32, int(std::ceil(std::max(left.length, right.length) / cell)));
         for (int k = 0; k <= rows; ++k)
             if (!runsThroughSquare(left, right, double(k) / rows, outline, cell))
-                worst = std::max(worst, rowOvershoot(left.at(double(k) / rows), right.at(double(k) / rows), outline,
-                                                     cell, std::max(enough, worst)));
+                visit(left.at(double(k) / rows), right.at(double(k) / rows));
     }
+}
+
+// The furthest a column's rows run along their stroke rather than across it: the worst of
+// `rowOvershoot` over the rows judged (`forEachJudgedRow`). A mitre's diagonal at a square
+// corner comes to about 1.4; a corner's cap sewn along a bar, its last rows beside the bar's
+// edge, to several times that. `enough` is a ratio below which the answer does not matter.
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
+{
+    double worst = 0;
+    forEachJudgedRow(pieces, outline, cell, [&](FPoint a, FPoint b) {
+        worst = std::max(worst, rowOvershoot(a, b, outline, cell, std::max(enough, worst)));
+    });
     return worst;
 }
 
-// How many of the columns' rows, a cell apart along the longer rail, run over their stroke
-// by more than `ratio` (`rowOvershoot`, rows of a stroke running on square to them not judged).
+// How many of the rows judged (`forEachJudgedRow`) run over their stroke by more than `ratio`.
 int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, double cell, double ratio)
 {
     int count = 0;
-    for (const Piece& piece : pieces) {
-        if (!piece.rails)
-            continue;
-        const MeasuredRail left(piece.rails->left), right(piece.rails->right);
-        const int rows = std::max(32, int(std::ceil(std::max(left.length, right.length) / cell)));
-        for (int k = 0; k <= rows; ++k)
-            if (!runsThroughSquare(left, right, double(k) / rows, outline, cell) &&
-                rowOvershoot(left.at(double(k) / rows), right.at(double(k) / rows), outline, cell, ratio) > ratio)
-                ++count;
-    }
+    forEachJudgedRow(pieces, outline, cell, [&](FPoint a, FPoint b) {
+        if (rowOvershoot(a, b, outline, cell, ratio) > ratio)
+            ++count;
+    });
     return count;
 }
 
