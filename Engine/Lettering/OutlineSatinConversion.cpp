@@ -2275,6 +2275,7 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
 }
 
 double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough = 0);
+int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, double cell, double ratio);
 double widestSpan(const SatinRails& rails);
 
 // The rails of a corner's cap (the piece between the square cuts across its two legs): across
@@ -2977,14 +2978,18 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 // rows reach out of it or grow longer than `reach`.
 // With `headsApart` (the conversion's options), a free end that runs on past the stroke's
 // side into a head is parted there too (see headBeyondTheSide), the cut may stand further in,
-// and the head is sewn across its narrowest.
+// and the head is sewn across its narrowest. With `shortDiagonal`, a free end's cut may also
+// stand square to the line on to the column's other end, where the column is too short to
+// run straight for a stroke and a half beyond it.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
                                  bool flatEnds, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
-                                 std::optional<double> stretchReach = std::nullopt, bool throughCorner = false)
+                                 std::optional<double> stretchReach = std::nullopt, bool throughCorner = false,
+                                 bool shortDiagonal = false)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
+    const bool freeEnd = !(side == 0 ? segment.startCut : segment.endCut);
     const Stroke& s = *segment.stroke;
     const double width = segmentWidth(segment);
     hooked = hooked && hookedEnd(piece, segment, side, width);
@@ -3037,6 +3042,30 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (const auto direction = straightFrom(j))
             places.push_back({j, perpendicular(*direction)});
     }
+    // A serif parted off a diagonal too short to run straight for long beyond the cut (the arm
+    // of an "X" from its foot to the crossing): cuts square to the line from the cut to the
+    // column's other end, where the centre line keeps near that line all the way.
+    auto chordFrom = [&](std::size_t j) -> std::optional<FPoint> {
+        constexpr double kOffLineWidths = 0.15, kLeastOnwardsWidths = 0.75;
+        const std::size_t otherEnd = side == 0 ? segment.last : segment.first;
+        const FPoint direction = unit(sub(s.points[otherEnd], s.points[j]));
+        if (norm(direction) == 0 || s.points[otherEnd].distance(s.points[j]) < kLeastOnwardsWidths * width)
+            return std::nullopt;
+        for (std::size_t i = std::min(j, otherEnd); i <= std::max(j, otherEnd); ++i)
+            if (std::fabs(cross(direction, sub(s.points[i], s.points[j]))) > kOffLineWidths * width)
+                return std::nullopt;
+        return direction;
+    };
+    const bool shortStretch = shortDiagonal && freeEnd;
+    if (shortStretch)
+        for (const double share : {1.0, 1.25, 1.5, 1.75, 2.0, 2.25}) {
+            double travelled = 0;
+            const std::size_t j = stepIn(endIndex, share * width, travelled);
+            if (travelled < share * width || j <= segment.first + 1 || j + 1 >= segment.last)
+                break;
+            if (const auto direction = chordFrom(j))
+                places.push_back({j, perpendicular(*direction)});
+        }
     // Through each corner of the outline near the end where a square cut there stands
     // nearly square (the inner corner where the straight stretch ends).
     {
@@ -3063,14 +3092,15 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             }
             if (!nearest || nearestDistance > 2 * cell)
                 continue;
-            const auto direction = straightFrom(*nearest);
+            auto direction = straightFrom(*nearest);
+            if (!direction && shortStretch)
+                direction = chordFrom(*nearest);
             const FPoint across = unit(sub(ring[v], s.points[*nearest]));
             if (!direction || norm(across) == 0 || std::fabs(dot(across, *direction)) > std::sin(12 * kPi / 180))
                 continue;
             places.push_back({*nearest, across});
         }
     }
-    const bool freeEnd = !(side == 0 ? segment.startCut : segment.endCut);
     std::optional<EndCut> best;
     for (const auto& [j, across] : places) {
         const auto cut = cutAt(outline, s.points[j], across, 1.6 * s.radius[j] + 2 * cell);
@@ -3243,6 +3273,9 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
     constexpr double kFootTurnDegrees = 9.0;       // a centre line turning less over its last stroke width runs straight
     constexpr double kFootShortfallWidths = 0.7;   // one side stopping this much short may have missed a corner
+    // A serif parted off a diagonal leaves at most this share of the rows running this far over
+    // their stroke, none much further over it than before, its rows leaning up to this share more.
+    constexpr double kOverlongRatio = 1.25, kOverlongGain = 0.8, kOvershootSlack = 0.1, kSerifLeanGrowth = 1.2;
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
         const auto column = plainColumnOf(pieces[p], segments, 2);
@@ -3362,6 +3395,16 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             return slantedBy(reaches(true));
         };
         const double reach = std::min(options.maxSatinWidthMM, kLongestReach * widestSpan(*pieces[p].rails));
+        // (With serifs parted off diagonals, a free end is cut where the rows lean no more but
+        // run over their stroke clearly less, measured within the column's outline.)
+        auto serifApart = [&](int side) {
+            return options.squareHeadsOfDiagonals && options.partSerifsOffDiagonals &&
+                   !(side == 0 ? segment.startCut : segment.endCut);
+        };
+        const Outline columnOutline(ringsOf(pieces[p].area));
+        auto overlongOf = [&](const std::vector<Piece>& trial) {
+            return overlongRows(trial, columnOutline, cell, kOverlongRatio);
+        };
         std::vector<Piece> chosen;
         double lean = before;
         auto better = [&](double trial, std::size_t cuts) {
@@ -3387,6 +3430,24 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
                 once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
                                   headsApart, std::numeric_limits<double>::infinity(), throughCorner(segment, side));
+            // (With serifs parted off diagonals, a free end whose cut stands its rows no clearly
+            // squarer is cut where they lean no more and run over their stroke clearly less.)
+            if (chosen.empty() && serifApart(side) && !(onceFits && better(once->stretchLean + once->endLean, 1))) {
+                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, false, headsApart,
+                                            std::max(reach, widestSpan(*pieces[p].rails)), false, true);
+                    serif && serif->stretchLean + serif->endLean <= kSerifLeanGrowth * lean) {
+                    std::vector<Piece> trial = {serif->stretch, serif->end};
+                    trial.insert(trial.end(), serif->heads.begin(), serif->heads.end());
+                    const int had = overlongOf({pieces[p]});
+                    if (had > 0 && overlongOf(trial) <= kOverlongGain * had &&
+                        worstOvershoot(trial, columnOutline, cell) <=
+                            worstOvershoot({pieces[p]}, columnOutline, cell) + kOvershootSlack) {
+                        lean = serif->stretchLean + serif->endLean;
+                        chosen = std::move(trial);
+                        continue;
+                    }
+                }
+            }
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
@@ -5112,28 +5173,46 @@ bool runsThroughSquare(const MeasuredRail& left, const MeasuredRail& right, doub
     return false;
 }
 
-// The furthest a column's rows run along their stroke rather than across it: the worst of
-// `rowOvershoot` over rows joining the rails at equal shares of their lengths. A mitre's
-// diagonal at a square corner comes to about 1.4; a corner's cap sewn along a bar, its last
-// rows beside the bar's edge, to several times that. Rows of a stroke running on square to
-// them (`runsThroughSquare`) are not judged. `enough` is a ratio below which the answer does
-// not matter.
-double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
+// Each row of the columns that their rows' overshoot is judged by, its ends given to
+// `visit`: rows joining the rails at equal shares of their lengths, a cell apart along the
+// longer rail (a column's rows fan out over its last stroke width, between rows much further
+// apart), but for rows of a stroke running on square to them (`runsThroughSquare`).
+template <typename Visit>
+void forEachJudgedRow(const std::vector<Piece>& pieces, const Outline& outline, double cell, Visit&& visit)
 {
-    double worst = 0;
     for (const Piece& piece : pieces) {
         if (!piece.rails)
             continue;
-        // Rows a cell apart along the longer rail: a column's rows fan out over its last
-        // stroke width, between rows much further apart.
         const MeasuredRail left(piece.rails->left), right(piece.rails->right);
         const int rows = std::max(32, int(std::ceil(std::max(left.length, right.length) / cell)));
         for (int k = 0; k <= rows; ++k)
             if (!runsThroughSquare(left, right, double(k) / rows, outline, cell))
-                worst = std::max(worst, rowOvershoot(left.at(double(k) / rows), right.at(double(k) / rows), outline,
-                                                     cell, std::max(enough, worst)));
+                visit(left.at(double(k) / rows), right.at(double(k) / rows));
     }
+}
+
+// The furthest a column's rows run along their stroke rather than across it: the worst of
+// `rowOvershoot` over the rows judged (`forEachJudgedRow`). A mitre's diagonal at a square
+// corner comes to about 1.4; a corner's cap sewn along a bar, its last rows beside the bar's
+// edge, to several times that. `enough` is a ratio below which the answer does not matter.
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
+{
+    double worst = 0;
+    forEachJudgedRow(pieces, outline, cell, [&](FPoint a, FPoint b) {
+        worst = std::max(worst, rowOvershoot(a, b, outline, cell, std::max(enough, worst)));
+    });
     return worst;
+}
+
+// How many of the rows judged (`forEachJudgedRow`) run over their stroke by more than `ratio`.
+int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, double cell, double ratio)
+{
+    int count = 0;
+    forEachJudgedRow(pieces, outline, cell, [&](FPoint a, FPoint b) {
+        if (rowOvershoot(a, b, outline, cell, ratio) > ratio)
+            ++count;
+    });
+    return count;
 }
 
 // One region into satin and fill pieces, in sewing order.

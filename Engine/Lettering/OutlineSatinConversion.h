@@ -149,6 +149,14 @@ struct Options {
     // leaves the through stroke a block of the branches' length, its rows running along them.
     // Off unless asked for.
     bool branchesToThroughStroke = false;
+    // With diagonals' heads apart: a diagonal's free end that flares through a bracket into a
+    // slab serif (the feet of an "X", its arms too short to run straight for long) is cut
+    // square where the diagonal still keeps its width, even where its rows would lean no
+    // less so, provided they then run over their stroke clearly less: the diagonal's rows
+    // cross the diagonal only, no longer reaching from the bracket across the serif. Off
+    // unless asked for: the serif's own rows stand across it rather than square to the
+    // diagonal.
+    bool partSerifsOffDiagonals = false;
     SatinParameters satin;
     FillParameters fill;
 

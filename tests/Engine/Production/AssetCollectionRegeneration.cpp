@@ -784,10 +784,11 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
     return kept;
 }
 
-// Further terms a new form may be taken on as a diagonal's head apart is (below): as many
-// overlong stitches where it piles fewer layers, and reaching no further than the other form
-// or its own outline.
+// The terms a new form may be taken on as a diagonal's head apart is (below): how far over its
+// stroke a stitch may run whatever the chosen form's do; as many overlong stitches where it piles
+// fewer layers; reaching no further than the other form or its own outline.
 struct HeadsApartTerms {
+    double edgeRowOver = 4.4;
     bool fewerLayersEnough = false;
     bool toOutline = false;
 };
@@ -809,7 +810,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
                                              const EmbroideryFont& apart, GlyphTrials& trials,
                                              const HeadsApartTerms& terms = HeadsApartTerms{})
 {
-    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02;
     std::string taken;
     for (auto& [character, glyph] : font.glyphs) {
         const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
@@ -824,7 +825,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         };
         auto overMoreAt = [&](double heightMM) {
             return trials.overshoot(character, other, heightMM) >
-                   std::max(kEdgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
+                   std::max(terms.edgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
         const int overlong25 = trials.overlong(character, other, 25), was25 = trials.overlong(character, glyph, 25);
         if (overlong25 > was25 ||
@@ -1196,6 +1197,40 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // closes: Bree Serif's "B" 1.68 at 10 mm, its rows 8 degrees where they leaned 13.)
     takeWhereSquarer("bowls cut halfway", &OutlineSatinConversion::Options::cutBowlsHalfway, NewFormAllowance{0, 1.75, false},
                      13.0);
+    // Then each glyph whose diagonals' slab serifs, parted off them, sew it better takes them so
+    // (the feet of an "X", whose arms' rows reached from the bracket across the serif), held
+    // as heads apart are: with heads apart, alone, with the stubs beside its stems' ends parted
+    // off too, and with its long columns also cut where their rows lean (the leg of a slab
+    // serif "R" or "k"). Only the glyphs the serifs change are converted each way.
+    {
+        constexpr double kFineOverRatio = 2.5;
+        TrueTypeConversion::Options serifOptions = fontOptions;
+        serifOptions.outline.squareHeadsOfDiagonals = true;
+        serifOptions.outline.partSerifsOffDiagonals = true;
+        std::string characters;
+        const EmbroideryFont parted = TrueTypeConversion::convertFile(source, serifOptions).font;
+        for (const auto& [character, glyph] : parted.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                characters += character;
+        log << stem << ": serifs parted off diagonals";
+        for (const auto& [stubs, lean] : {std::pair{false, false}, {true, false}, {true, true}}) {
+            if (characters.empty())
+                break;
+            TrueTypeConversion::Options with = serifOptions;
+            with.characters = characters;
+            with.outline.splitStubsOffStemEnds = stubs;
+            with.outline.cutColumnsWhereRowsLean = lean;
+            TrueTypeConversion::Options without = with;
+            without.outline.partSerifsOffDiagonals = false;
+            log << (stubs ? lean ? ", stubs parted and columns cut" : ", stubs parted" : "") << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
+                                                    TrueTypeConversion::convertFile(source, with).font, trials,
+                                                    HeadsApartTerms{.edgeRowOver = kFineOverRatio})
+                << "\"";
+        }
+        log << "\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
@@ -1233,7 +1268,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                       [](const auto& entry) { return kAccented.find(entry.first) != std::string::npos; });
     const EmbroideryFont without = plainLetters;
     log << stem << ": branches ended at the stroke through their node in \""
-        << takeHeadsApartWhereTheySewBetter(plainLetters, without, throughLetters, trials, HeadsApartTerms{true, true})
+        << takeHeadsApartWhereTheySewBetter(plainLetters, without, throughLetters, trials, HeadsApartTerms{.fewerLayersEnough = true, .toOutline = true})
         << "\"\n";
     for (auto& [character, glyph] : plainLetters.glyphs)
         font.glyphs[character] = glyph;

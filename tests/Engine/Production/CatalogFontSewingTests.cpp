@@ -903,6 +903,23 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
     expectLeanAtMost(most);
 }
 
+// The short diagonals of Bree Serif's "X" and "x", from the crossing to a slab serif, and the
+// legs of its "R" and "k" flare through a bracket into their serifs: sewn as one column with
+// the serif, their rows reached from the bracket across it, at 25 mm 102, 53, 46 and 39
+// stitches longer than the stroke they crossed, the "x" leaning 16.9° at 10 mm and the "X"
+// 14.9° at 25 mm. Cut square where the diagonal still keeps its width, the serif sewn upright
+// across its narrowest (47, 14, 15 and 15; the "x" 12.8°, the "X" 8.9°), each stands as held
+// here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1",
+         {{"X", 10.4, 9.4, 50}, {"x", 13.0, 10.5, 16}, {"R", 10.1, 9.7, 17}, {"k", 7.6, 5.9, 17}}},
+    };
+    expectLeanAtMost(most);
+}
+
 // A leg running through an acute corner kept its slanted end there, its rows fanning over the
 // corner's wedge: the hairline of Noto Serif's "4", through the corners at its apex and at
 // the bar, leaned 10.4° and 11.4° at 10 and 25 mm with 60 stitches at 25 mm longer than the
