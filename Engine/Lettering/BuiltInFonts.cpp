@@ -169,7 +169,10 @@ std::vector<FPoint> buttedPath(const std::vector<SansStroke>& strokes, std::size
 
 // The rails of a stroke sewn along its centre line: the butted line set off half a stroke to
 // either side, square to the line at each point (the mean of its two segments' directions
-// there), so that every row stands square across it.
+// there), so that every row stands square across it. The left rail lies on the line's right
+// (y down), so that the column winds as the outline conversion's columns do: a column wound
+// the other way cancels another where the two overlap, and the glyph's united outline showed
+// a counter there (under the "C" where its cedilla starts, which the layout then kept open).
 SatinRails centreLineRails(const std::vector<SansStroke>& strokes, std::size_t k)
 {
     const auto path = buttedPath(strokes, k);
@@ -185,8 +188,8 @@ SatinRails centreLineRails(const std::vector<SansStroke>& strokes, std::size_t k
         if (!(length > 0))
             continue;
         const double half = kSatinWidth / 2 / length;
-        left.points.push_back({path[i].x - direction.y * half, path[i].y + direction.x * half});
-        right.points.push_back({path[i].x + direction.y * half, path[i].y - direction.x * half});
+        left.points.push_back({path[i].x + direction.y * half, path[i].y - direction.x * half});
+        right.points.push_back({path[i].x - direction.y * half, path[i].y + direction.x * half});
     }
     return SatinRails(std::move(left), std::move(right));
 }

@@ -648,8 +648,11 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
 // 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89. The stem of
 // "j" sewn round into its hook leaned 15.6°/15.5°; the bowl of "G" turning into its bar
 // 26.1°/26.7°, with 22 and 56 overlong stitches. "C", sewn between the rails of its outline,
-// leaned 12.8°/13.7° with 20 and 53 overlong stitches; "Ç" 12.6°/13.4°, 25 and 72 (at 25 mm
-// its cedilla's rows still lean).
+// leaned 12.8°/13.7° with 20 and 53 overlong stitches; "Ç" 12.6°/13.4°, 25 and 72. The "C"
+// sewn along its centre line was wound the other way round from its cedilla's column, and the
+// layout took the place where the two overlap for a counter to keep open: at 25 mm the foot of
+// the "C" was kept off it, 12.7° and 20 overlong stitches (at 10 mm, where it was not, the
+// whole foot now sews 8 overlong stitches where it sewed 6).
 TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 {
     registerLetteringGeneration();
@@ -668,7 +671,7 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
                                            {"j", {9.5, 9.5}, {1, 5}},
                                            {"G", {10, 10}, {2, 3}},
                                            {"C", {7.5, 6.5}, {0, 1}},
-                                           {"Ç", {7.5, 13}, {7, 22}}}) {
+                                           {"Ç", {7.5, 7}, {8, 17}}}) {
         const double heights[2] = {10, 25};
         for (int h = 0; h < 2; ++h) {
             SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
