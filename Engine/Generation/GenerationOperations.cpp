@@ -70,7 +70,10 @@ void appendRunStitches(const std::vector<FPoint>& points, StitchBlock& block, do
         const double steps = static_cast<double>(n);
         for (std::int64_t i = 1; i <= n; ++i) {
             const double step = static_cast<double>(i);
-            const Point p = machinePoint(a.x + dx * step / steps, a.y + dy * step / steps);
+            // The last step lands on the segment's end itself: its interpolation may round to
+            // the machine point beside it, a tenth of a millimetre off where the next run
+            // starts at that end.
+            const Point p = i == n ? machinePoint(b.x, b.y) : machinePoint(a.x + dx * step / steps, a.y + dy * step / steps);
             if (p == last)
                 continue;
             block.append(Stitch::stitchTo(p));

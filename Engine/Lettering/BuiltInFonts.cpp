@@ -57,6 +57,17 @@ bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self,
     return strokeEndingAt(strokes, self, point).has_value();
 }
 
+// Whether `point` is where another open stroke united with the glyph's others starts or ends
+// (not one sewn apart, which butts onto the end instead).
+bool endsAUnitedStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+{
+    for (std::size_t k = 0; k < strokes.size(); ++k)
+        if (k != self && !strokes[k].apart && !strokes[k].closed && !strokes[k].points.empty() &&
+            (strokes[k].points.front().distance(point) < 1e-6 || strokes[k].points.back().distance(point) < 1e-6))
+            return true;
+    return false;
+}
+
 // The points with `length` cut off the front of the line (at least its last segment kept).
 std::vector<FPoint> cutFront(std::vector<FPoint> points, double length)
 {
@@ -95,7 +106,9 @@ constexpr Guide kGuides[] = {{-1.6, 0.0}, {-18.4, -20.0}, {-12.4, -14.0}, {4.4, 
 // A stroke that ends on a guide line with a butt end stops half a stroke short of the ink
 // box: capitals would sew short of the asked height and stems would stand above the
 // baseline while bowls reach it. The end is carried on to the ink line and cut off level
-// with it, so the letter's foot or top lies on the line.
+// with it, so the letter's foot or top lies on the line. So is the end of a stem where only
+// a stroke sewn apart meets it (the tops of "M", the V butting onto them): its round end
+// stopped a tenth of a millimetre short at 10 mm.
 // A stroke whose level ends are sewn apart gets the carried-on end as the rails of a satin
 // of its own in `apart` instead: one rail along each side of the stroke, from the butt end's
 // corner to the ink line.
@@ -103,7 +116,7 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
                 const FPoint& end, const FPoint& inward, std::vector<SatinRails>* apart = nullptr)
 {
     const double length = end.distance(inward);
-    if (!(length > 0) || endsAnotherStroke(strokes, self, end))
+    if (!(length > 0) || endsAUnitedStroke(strokes, self, end))
         return;
     const double dx = (end.x - inward.x) / length, dy = (end.y - inward.y) / length;
     for (const auto& guide : kGuides) {
@@ -152,13 +165,62 @@ bool metEarlier(const std::vector<SansStroke>& strokes, std::size_t k, const FPo
     return other && *other < k;
 }
 
+double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    if (along)
+        *along = t;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// The distance from `point` to the centre line of the stroke.
+double distanceToStroke(const SansStroke& stroke, const FPoint& point)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < stroke.points.size(); ++i)
+        nearest = std::min(nearest, segmentDistance(point, stroke.points[i], stroke.points[i + 1]));
+    return nearest;
+}
+
+// How much of the front of the line lies on the side of an earlier open stroke whose centre
+// line its first point lies on (not at that stroke's end): the length along it to where it is
+// half a stroke from that line. Nothing where it starts on no such line.
+double lengthOnEarlierSide(const std::vector<SansStroke>& strokes, std::size_t k, const std::vector<FPoint>& path)
+{
+    for (std::size_t other = 0; other < k; ++other) {
+        const auto& stroke = strokes[other];
+        if (stroke.closed || stroke.points.size() < 2 || distanceToStroke(stroke, path.front()) > 1e-6)
+            continue;
+        double length = 0;
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            const double segment = path[i].distance(path[i + 1]);
+            constexpr int steps = 20;
+            for (int n = 1; n <= steps; ++n) {
+                const double t = double(n) / steps;
+                const FPoint p{path[i].x + (path[i + 1].x - path[i].x) * t, path[i].y + (path[i + 1].y - path[i].y) * t};
+                if (distanceToStroke(stroke, p) >= kSatinWidth / 2)
+                    return length + segment * t;
+            }
+            length += segment;
+        }
+    }
+    return 0;
+}
+
 // The centre line of a stroke sewn apart: it butts onto the edge of a stroke drawn before it
 // that it meets end to end (the bowl of "e" sits on its bar), its end cut back half a stroke.
+// One that starts on the centre line of a stroke drawn before it (the arch of "h" on its stem)
+// starts where it leaves that stroke's side: from the stem's middle its first rows lay across
+// the stem, over the stem's own.
 std::vector<FPoint> buttedPath(const std::vector<SansStroke>& strokes, std::size_t k)
 {
     std::vector<FPoint> path = strokes[k].points;
     if (metEarlier(strokes, k, path.front()))
         path = cutFront(std::move(path), kSatinWidth / 2);
+    else if (const double onSide = lengthOnEarlierSide(strokes, k, path); onSide > 0)
+        path = cutFront(std::move(path), onSide);
     if (metEarlier(strokes, k, path.back())) {
         std::reverse(path.begin(), path.end());
         path = cutFront(std::move(path), kSatinWidth / 2);
@@ -169,7 +231,10 @@ std::vector<FPoint> buttedPath(const std::vector<SansStroke>& strokes, std::size
 
 // The rails of a stroke sewn along its centre line: the butted line set off half a stroke to
 // either side, square to the line at each point (the mean of its two segments' directions
-// there), so that every row stands square across it.
+// there), so that every row stands square across it. The left rail lies on the line's right
+// (y down), so that the column winds as the outline conversion's columns do: a column wound
+// the other way cancels another where the two overlap, and the glyph's united outline showed
+// a counter there (under the "C" where its cedilla starts, which the layout then kept open).
 SatinRails centreLineRails(const std::vector<SansStroke>& strokes, std::size_t k)
 {
     const auto path = buttedPath(strokes, k);
@@ -185,8 +250,8 @@ SatinRails centreLineRails(const std::vector<SansStroke>& strokes, std::size_t k
         if (!(length > 0))
             continue;
         const double half = kSatinWidth / 2 / length;
-        left.points.push_back({path[i].x - direction.y * half, path[i].y + direction.x * half});
-        right.points.push_back({path[i].x + direction.y * half, path[i].y - direction.x * half});
+        left.points.push_back({path[i].x + direction.y * half, path[i].y - direction.x * half});
+        right.points.push_back({path[i].x - direction.y * half, path[i].y + direction.x * half});
     }
     return SatinRails(std::move(left), std::move(right));
 }
@@ -316,16 +381,6 @@ public:
 private:
     std::vector<std::pair<std::tuple<std::vector<Polyline>, bool, bool>, std::vector<DesignObject>>> done_;
 };
-
-double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double l2 = dx * dx + dy * dy;
-    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
-    if (along)
-        *along = t;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
 
 // Whether an accent stroke is drawn onto its letter (the cedilla hangs from the foot of
 // "c"): its centre line comes within `reach` (a satin stroke's width) of a stroke of the

@@ -108,7 +108,10 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["J"] = {squareAtBends(openStroke({points({5.0, -9.2, 5.0, -3.2}), arc(3.0, -3.2, 2.0, 2.4, 0, 160)}))};
     t["K"] = {line({1, -9.2, 1, -0.8}), line({6.2, -9.2, 1, -3.6}), line({2.8, -5.5, 6.4, -0.8})};
     t["L"] = {line({1, -9.2, 1, -0.8, 5.8, -0.8})};
-    t["M"] = {line({1, -0.8, 1, -9.2, 4.4, -3.0, 7.8, -9.2, 7.8, -0.8})};
+    // The stems on their own and the V between them sewn apart, its ends butting onto the stems'
+    // tops: one column from a stem over the top into its diagonal laid the stem's upper rows
+    // from its side to the diagonal's, and the V's rows leaned along it at the vertex.
+    t["M"] = {line({1, -0.8, 1, -9.2}), line({7.8, -9.2, 7.8, -0.8}), apart(line({1, -9.2, 4.4, -3.0, 7.8, -9.2}))};
     t["N"] = {line({1, -0.8, 1, -9.2, 6.6, -0.8, 6.6, -9.2})};
     t["O"] = {ellipse(4.3, -5.0, 3.5, 4.2)};
     t["P"] = {openStroke({points({1, -0.8, 1, -9.2, 4.0, -9.2}), arc(4.0, -7.0, 2.2, 2.2, -90, 90),
@@ -180,7 +183,9 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["g"] = {openStroke({points({5.6, -5.4}), arc(3.2, -3.5, 2.4, 2.7, -40, -320), points({5.6, -1.6})}),
               apart(line({5.6, -6.2, 5.6, -0.6})),
               railsOffItsLine(openStroke({points({5.6, -0.6}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)}))};
-    t["h"] = {line({1, -9.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})})};
+    // The arch sewn apart from the place it leaves the stem's side: united with the stem, its
+    // rows leaned where it left the stem and all down the leg.
+    t["h"] = {line({1, -9.2, 1, -0.8}), apart(openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})}))};
     t["i"] = {line({1, -6.2, 1, -0.8}), line({1, -8.6, 1, -8.7})};
     // As "t": the stem on its own, the hook sewn along its line from the stem's square foot.
     t["j"] = {line({2.6, -6.2, 2.6, 0.4}), railsOffItsLine(openStroke({points({2.6, 0.4}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)})),

@@ -147,6 +147,21 @@ TEST(GenerationOperations, AppendRunStitchesEdgeCases)
               "Too many generated stitches");
 }
 
+// A run ends on the machine point of its last point, as a run starting there begins: from
+// 3.8 mm the step to 1.55 mm interpolated to 1.5499…, a tenth short of where the satin cover
+// after it started (a 0.1 mm stitch in the satin "L", "N" and "Ñ" at 25 mm).
+TEST(GenerationOperations, AppendRunStitchesEndsOnItsLastPoint)
+{
+    for (const auto& [from, to] : {std::pair{FPoint{3.8, -4.3}, FPoint{1.55, -4.0}},
+                                   std::pair{FPoint{3.8, 2.0}, FPoint{0.15, 2.0}}, std::pair{FPoint{2.3, 0}, FPoint{0.35, 0}}}) {
+        StitchBlock block;
+        appendRunStitches({from, to}, block, 3.0);
+        StitchBlock next;
+        appendRunStitches({to, {to.x, to.y + 1}}, next, 3.0);
+        EXPECT_EQ(block.stitches().back().point, next.stitches().front().point) << to.x;
+    }
+}
+
 TEST(GenerationOperations, RailArcLengthsAndPointAlongRail)
 {
     auto rail = railArcLengths({{0, 0}, {3, 4}, {3, 10}});

@@ -40,9 +40,9 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     EXPECT_FALSE(table.contains(" "));
 
     const std::map<int, std::string> counts = {
-        {1, "CDIJLMNOPSUVWZ01235 7.,-'/closvwz"},
+        {1, "CDIJLNOPSUVWZ01235 7.,-'/closvwz"},
         {2, "AEFGQRTXY689!?abdehinpqruxy"},
-        {3, "BHKkm4fgjt"}};
+        {3, "BHKMkm4fgjt"}};
     for (const auto& [count, keys] : counts)
         for (char key : keys) {
             if (key != ' ') {

@@ -33,6 +33,30 @@ TEST(LetteringFontQuality, EveryFontPassesTheQualityCheckAtEverySize)
         }
 }
 
+// ... and so does every glyph of every built-in font laid out alone: a letter sewn on its own
+// has no neighbour to start or end its travel at. The satin Sans's "L", "N" and "Ñ" alone at
+// 25 mm each gave one short stitch.
+TEST(LetteringFontQuality, EveryBuiltInGlyphAlonePassesTheQualityCheckAtEverySize)
+{
+    registerLetteringGeneration();
+    for (const auto& font : BuiltInFonts::all())
+        for (const double height : {5.0, 10.0, 25.0}) {
+            std::string found;
+            std::string first;
+            for (const auto& [character, glyph] : font.glyphs) {
+                if (glyph.components.empty())
+                    continue;
+                std::vector<std::string> messages;
+                if (findingCount(checkFindings(letteringOf(character, font, height), &messages)) > 0) {
+                    found += character;
+                    if (first.empty() && !messages.empty())
+                        first = character + ": " + messages.front();
+                }
+            }
+            EXPECT_EQ(found, "") << font.id << " at " << height << " mm (" << first << ")";
+        }
+}
+
 // A letter drawn in one piece sews with few cuts or none: its satins return to their start
 // under the column, pieces that meet join under the stitching still to come, and a run
 // letter backtracks along its strokes without any cut. Trims per letter sewn alone, over

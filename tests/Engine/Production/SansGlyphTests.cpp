@@ -617,7 +617,8 @@ TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
 // leaned (21.9° and 19.7°, 13 % of the rows along the stroke), and so did the stem of "f" into
 // its arch (15.3° and 16.4°), its bar sewn with rows along it (18 % at 25 mm); the stems of
 // "q" and "g" sewn with their bowls laid a patch of rows along the stem where the bowl met
-// its top (6–9 % along, 9 layers in "q" at 25 mm).
+// its top (6–9 % along, 9 layers in "q" at 25 mm). The arch of "h", united with its stem,
+// leaned its rows where it left the stem and all down its leg (12.2° and 11.3°).
 TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
 {
     registerLetteringGeneration();
@@ -630,7 +631,8 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
     for (const Case& c : std::vector<Case>{{"t", {6, 3.5}, {0.01, 0.01}, {5, 12}},
                                            {"f", {6, 4}, {0.035, 0.035}, {5, 11}},
                                            {"q", {6.5, 4.5}, {0.06, 0.08}, {6, 7}},
-                                           {"g", {6.5, 4.5}, {0.055, 0.075}, {6, 7}}}) {
+                                           {"g", {6.5, 4.5}, {0.055, 0.075}, {6, 7}},
+                                           {"h", {10, 8.5}, {0.01, 0.01}, {5, 11}}}) {
         const double heights[2] = {10, 25};
         for (int h = 0; h < 2; ++h) {
             SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
@@ -648,8 +650,11 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
 // 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89. The stem of
 // "j" sewn round into its hook leaned 15.6°/15.5°; the bowl of "G" turning into its bar
 // 26.1°/26.7°, with 22 and 56 overlong stitches. "C", sewn between the rails of its outline,
-// leaned 12.8°/13.7° with 20 and 53 overlong stitches; "Ç" 12.6°/13.4°, 25 and 72 (at 25 mm
-// its cedilla's rows still lean).
+// leaned 12.8°/13.7° with 20 and 53 overlong stitches; "Ç" 12.6°/13.4°, 25 and 72. The "C"
+// sewn along its centre line was wound the other way round from its cedilla's column, and the
+// layout took the place where the two overlap for a counter to keep open: at 25 mm the foot of
+// the "C" was kept off it, 12.7° and 20 overlong stitches (at 10 mm, where it was not, the
+// whole foot now sews 8 overlong stitches where it sewed 6).
 TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 {
     registerLetteringGeneration();
@@ -668,7 +673,7 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
                                            {"j", {9.5, 9.5}, {1, 5}},
                                            {"G", {10, 10}, {2, 3}},
                                            {"C", {7.5, 6.5}, {0, 1}},
-                                           {"Ç", {7.5, 13}, {7, 22}}}) {
+                                           {"Ç", {7.5, 7}, {8, 17}}}) {
         const double heights[2] = {10, 25};
         for (int h = 0; h < 2; ++h) {
             SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
@@ -691,6 +696,8 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 // The circumflex, one column round its apex, turned its rows round it: "ê" 13.4°, "î" 13°.
 // At 5 mm the bar of "ê" moves down off the eye it would sew shut, its rows following it
 // down where it meets the bowl: 9.5° (8.9° with the eye shut).
+// "M" sewn as one column from each stem over its top into its diagonal laid the stems' upper
+// rows from side to diagonal and leaned the V's rows at the vertex: 16.5°, 12.7°, 13.9°.
 TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
 {
     registerLetteringGeneration();
@@ -713,7 +720,8 @@ TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
                                            {"â", {8.5, 7, 6}, {2, 53}},
                                            {"î", {9.5, 6.5, 3.5}, {1, 1}},
                                            {"Î", {9.5, 6.5, 3.5}, {1, 1}},
-                                           {"Ê", {9, 6.5, 3.5}, {1, 3}}}) {
+                                           {"Ê", {9, 6.5, 3.5}, {1, 3}},
+                                           {"M", {9.5, 6, 3.5}, {0, 13}}}) {
         const double heights[3] = {5, 10, 25};
         for (int h = 0; h < 3; ++h) {
             EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h])
