@@ -1195,7 +1195,21 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // too small to be a column) sews as a double run along its middle; one wide
             // enough along most of it only where it is narrow.
             if (width && *width < kNarrowestLetteringSatinMM - 0.02) {
-                if (auto parts = given ? satinWithHairlineEnds(*given, within) : std::nullopt) {
+                auto parts = given ? satinWithHairlineEnds(*given, within) : std::nullopt;
+                // A column widened all along but where its rails pinch (a bowl's hairline
+                // running into its beak) keeps the widened stretch up to the pinch as its
+                // column, where the column as drawn is wide enough only before its hairline.
+                if (given) {
+                    auto columnLength = [](const std::vector<DesignObject>& p) {
+                        const auto* column = p.front().as<SatinObject>();
+                        const auto centre = column ? satinCentreLine(*column) : std::nullopt;
+                        return centre ? pathLength(centre->points) : 0.0;
+                    };
+                    if (auto widened = satinWithHairlineEnds(*satin, within);
+                        widened && (!parts || columnLength(*widened) > columnLength(*parts)))
+                        parts = std::move(widened);
+                }
+                if (parts) {
                     object = std::move(parts->front());
                     for (std::size_t k = 1; k < parts->size(); ++k)
                         hairlines.push_back(std::move((*parts)[k]));

@@ -17,6 +17,8 @@
 #include <stdlib.h>
 
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Geometry/PathLength.h"
+#include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringText.h"
 #include "Engine/Stitches/StitchSequence.h"
@@ -1119,6 +1121,25 @@ TEST(CatalogFontSewing, CrossbarsHoldNoBlockOfTheStem)
             continue;
         for (const auto& limit : glyphs->second)
             EXPECT_LE(mostLayers(sewGlyph(font, limit.glyph, 25), 0.1), 4) << font.id << " ‘" << limit.glyph << "’";
+    }
+}
+
+// A bowl's hairline that lettering cannot widen all the way to the narrowest satin (Lora's "G"
+// at 10 mm, whose hairline pinches where it runs into the beak) kept as a column only the
+// stretch drawn wide enough, and sewed the rest as a double run: 7.1 mm of it over the top of
+// the "G" and down the beak, a broken thread. Widened up to the pinch, the column runs on over
+// the top, and only the pinch and the beak under its own columns sew as a run (2.9 mm).
+TEST(CatalogFontSewing, HairlinesWidenedUpToWhereTheyPinch)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-lora-1")
+            continue;
+        double longest = 0;
+        for (const auto& object : LetteringLayout::objects(letteringOf("G", font, 10), false))
+            if (const auto* run = object.as<RunObject>())
+                longest = std::max(longest, pathLength(run->path.points));
+        EXPECT_LE(longest, 3.2) << font.id << " ‘G’";
     }
 }
 
