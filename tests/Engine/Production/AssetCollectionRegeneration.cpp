@@ -573,23 +573,28 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
 // "Ý" and "ü"), pile thread at 10 mm (Noto Serif's "A") or bring an accent nearer (Oswald's
 // "À"). A glyph keeps its cut form only where, sewn alone, it cuts no more often, piles no
 // more layers at 10 or 25 mm, reaches no further and leans no more at either size than with
-// its stems whole (`whole`); elsewhere it keeps that. Returns the characters that keep it.
+// its stems whole (`whole`), or leans less over both sizes together and no more than a few
+// degrees more at either (Noto Serif's "b", its stem whole from its spur to its foot, leaned
+// 17.3 degrees at 25 mm against 12.6 cut, and 8.2 at 10 mm against 10.7); elsewhere it keeps
+// that. Returns the characters that keep it.
 std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const EmbroideryFont& whole, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5;
+    constexpr double kLeanSlackDegrees = 0.5, kTradedLeanDegrees = 3.0;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto other = whole.glyphs.find(character);
         if (other == whole.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
             continue;
         const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
-        auto leansMoreAt = [&](double heightMM) {
-            return trials.leanDegrees(character, glyph, heightMM) >
-                   trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
+        auto moreLeanAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) - trials.leanDegrees(character, other->second, heightMM);
         };
+        const double more10 = moreLeanAt(10), more25 = moreLeanAt(25);
+        const bool leansMore = (more10 > kLeanSlackDegrees || more25 > kLeanSlackDegrees) &&
+                               (more10 + more25 > -kLeanSlackDegrees || std::max(more10, more25) > kTradedLeanDegrees);
         if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
-            trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
+            trials.reachesFurther(character, glyph, other->second) || leansMore) {
             glyph = other->second;
             kept += character;
         }
@@ -1268,7 +1273,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                       [](const auto& entry) { return kAccented.find(entry.first) != std::string::npos; });
     const EmbroideryFont without = plainLetters;
     log << stem << ": branches ended at the stroke through their node in \""
-        << takeHeadsApartWhereTheySewBetter(plainLetters, without, throughLetters, trials, HeadsApartTerms{.fewerLayersEnough = true, .toOutline = true})
+        << takeHeadsApartWhereTheySewBetter(plainLetters, without, throughLetters, trials,
+                                            HeadsApartTerms{.fewerLayersEnough = true, .toOutline = true})
         << "\"\n";
     for (auto& [character, glyph] : plainLetters.glyphs)
         font.glyphs[character] = glyph;
