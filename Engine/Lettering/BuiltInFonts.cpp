@@ -476,17 +476,22 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
             parameters.pullCompensation = 0;
             objects.emplace_back(SatinObject(componentBase(character), dotRails(c), std::move(parameters)));
         }
-    // Named after the character in sewing order; the thread is cut before the glyph only.
+    // Named after the character in sewing order; the thread is cut before the glyph only. The
+    // columns made here divide their rows as the conversion's do, past the widest satin (the
+    // glyphs are drawn at 20 mm and sewn larger).
     std::vector<EmbroideryFont::Component> out;
     for (std::size_t n = 0; n < objects.size(); ++n) {
         objects[n].modifyBase([&](ObjectBase& base) {
             base.name = n == 0 ? character : character + " " + formatInteger(std::int64_t(n) + 1);
             base.trimBefore = n == 0 ? std::optional<bool>(true) : std::nullopt;
         });
-        if (auto* satin = objects[n].as<SatinObject>())
+        if (auto* satin = objects[n].as<SatinObject>()) {
+            satin->parameters.maxColumnWidth = std::min(satin->parameters.maxColumnWidth,
+                                                        OutlineSatinConversion::longestCoverStitchMM({}, satin->parameters));
             out.emplace_back(std::move(*satin));
-        else if (auto* fill = objects[n].as<FillObject>())
+        } else if (auto* fill = objects[n].as<FillObject>()) {
             out.emplace_back(std::move(*fill));
+        }
     }
     return out;
 }

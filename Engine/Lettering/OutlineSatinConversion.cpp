@@ -5669,6 +5669,11 @@ std::vector<PolygonGeometry::Region> partsSetApart(std::vector<PolygonGeometry::
 
 } // namespace
 
+double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
+{
+    return options.maxSatinWidthMM * (1 + satin.pullCompensationPercent.value_or(0) / 100) + 2 * satin.pullCompensation;
+}
+
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
 {
@@ -5709,6 +5714,11 @@ OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector
                     parameters.pullCompensation = 0;
                     parameters.pullCompensationPercent.reset();
                 }
+                // Where rows come out longer than the widest satin (rails paired at equal
+                // shares of their lengths part further than the stroke is wide round a serif or
+                // into a junction, or the letter is sewn larger than converted), the satin
+                // divides them.
+                parameters.maxColumnWidth = std::min(parameters.maxColumnWidth, longestCoverStitchMM(options, parameters));
                 result.objects.emplace_back(SatinObject(std::move(base), std::move(*piece.rails), std::move(parameters)));
             } else {
                 result.objects.emplace_back(

@@ -172,14 +172,20 @@ struct Result {
     std::vector<std::string> fallbacks;
 };
 
+// The longest cover stitch a satin of the conversion sews: a row across `maxSatinWidthMM`
+// with the satin's pull compensation. Longer rows are divided (its `maxColumnWidth`).
+double longestCoverStitchMM(const Options& options, const SatinParameters& satin);
+
 // Every region becomes stitchable objects named after `name` ("name", "name 2", …): its
 // strokes, found along its centre line and cut at rings, necks, sharp turns, junctions and
 // where they outgrow `maxSatinWidthMM`, become satin columns whose rails follow the outline;
 // where strokes meet without one running through, or a stub is too short for a column, a
 // neighbouring column sews it (or a short satin of its own, where its stitches stay short);
 // pieces that cannot be a satin (too wide, too narrow, dots, junctions, shapes with holes)
-// are tatami fills, each with its reason in `fallbacks`. Regions are sewn in the order given,
-// the pieces of one region from its leftmost end onwards. Fails with
+// are tatami fills, each with its reason in `fallbacks`. No satin sews a cover stitch longer
+// than longestCoverStitchMM: longer rows (where rails part round a serif or into a junction,
+// or the letter is sewn larger) are divided. Regions are sewn in the order given, the pieces
+// of one region from its leftmost end onwards. Fails with
 // GenerationError::invalidParameter "Use a positive satin width range and a weight within
 // ±5 mm." for bad options (or a part gap that is negative or not a number).
 Result convert(const std::vector<PolygonGeometry::Region>& regions, const Options& options, const std::string& name);

@@ -7,6 +7,7 @@
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/OutlineSatinConversion.h"
 #include "Engine/Lettering/SansStrokes.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "Engine/Stitches/StitchSequence.h"
@@ -342,6 +343,8 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                     expected.underlay = Underlay({}, 2.0, 0.3);
                     expected.pullCompensation = 0;
                 }
+                // (No stitch longer than a row across the widest satin: longer rows are divided.)
+                expected.maxColumnWidth = OutlineSatinConversion::longestCoverStitchMM({}, expected);
                 EXPECT_EQ(satin->parameters, expected);
             } else {
                 ++fills;

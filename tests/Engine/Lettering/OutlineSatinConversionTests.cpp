@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/OutlineSatinConversion.h"
@@ -862,6 +863,15 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
     }
 }
 
+// Stems 4 wide and 25 high, each with a serif jutting 2 out from its top, 3.2 deep, and
+// diagonals 3.9 wide leaving the heads (20.4 degrees off upright) to meet on the baseline.
+std::vector<PolygonGeometry::Region> serifedDiagonals()
+{
+    return shape({rectangle(0, 0, 4, 25), rectangle(-2, 21.8, 0, 25),
+                  Polyline{{{10.8, 0}, {14.95, 0}, {5.65, 25}, {1.5, 25}}, true}, rectangle(21.75, 0, 25.75, 25),
+                  rectangle(25.75, 21.8, 27.75, 25), Polyline{{{10.8, 0}, {14.95, 0}, {24.25, 25}, {20.1, 25}}, true}});
+}
+
 // A diagonal leaving the head of a stem whose serif juts out the other way (the diagonals of
 // a slab serif "M") runs on through the head to the serif's tip: sewn as one column, its rails
 // part round the head (one across the top, the other down the stem and under the serif) and
@@ -872,13 +882,8 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
 TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
 {
     const double pi = 3.14159265358979323846;
-    // Stems 4 wide and 25 high, each with a serif jutting 2 out from its top, 3.2 deep, and
-    // diagonals 3.9 wide leaving the heads (20.4 degrees off upright) to meet on the baseline.
     const FPoint down{0.372 / std::hypot(0.372, 1.0), -1.0 / std::hypot(0.372, 1.0)};
-    const auto regions = shape({rectangle(0, 0, 4, 25), rectangle(-2, 21.8, 0, 25),
-                                Polyline{{{10.8, 0}, {14.95, 0}, {5.65, 25}, {1.5, 25}}, true},
-                                rectangle(21.75, 0, 25.75, 25), rectangle(25.75, 21.8, 27.75, 25),
-                                Polyline{{{10.8, 0}, {14.95, 0}, {24.25, 25}, {20.1, 25}}, true}});
+    const auto regions = serifedDiagonals();
     const double width = 4.15 * -down.y;
     // The rows of the left diagonal's straight stretch (their middles between the heights 7
     // and 16), held against the diagonal: their mean lean off square, and the longest row.
@@ -916,6 +921,40 @@ TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
     EXPECT_LE(parted, 8.0);
     EXPECT_GE(wholeLongest, 1.8 * width);
     EXPECT_LE(apartLongest, 1.6 * width);
+}
+
+// Rails paired at equal shares of their lengths part further than the stroke is wide where
+// one runs round a head that the other passes under (a diagonal sewn whole with the serif and
+// stem top it leaves): there the rows came out longer than the widest satin, and each was sewn
+// as one stitch (here 8.2 mm; at 25 mm Bree Serif's "N" laid 9.6 mm stitches and its "A" 8.7,
+// where the widest satin is 7 mm). The satin divides every row longer than one across the
+// widest satin with its pull compensation, with the heads sewn whole or apart.
+TEST(OutlineSatinConversion, NoCoverStitchIsLongerThanTheWidestSatin)
+{
+    OutlineSatinConversion::Options apart;
+    apart.squareHeadsOfDiagonals = true;
+    for (const auto& options : {OutlineSatinConversion::Options{}, apart}) {
+        const double most = OutlineSatinConversion::longestCoverStitchMM(options, options.satin);
+        double widestRow = 0, longestStitch = 0;
+        for (const auto& object : OutlineSatinConversion::convert(serifedDiagonals(), options, "x").objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            widestRow = std::max(widestRow, widestSpan(*satin));
+            const auto block = generateStitches(object, GenerationContext{});
+            const auto& records = block.stitches();
+            for (std::size_t i = 1; i < records.size(); ++i) {
+                const Point a = records[i - 1].point, b = records[i].point;
+                if (records[i].kind == Stitch::Kind::stitch && records[i - 1].kind == Stitch::Kind::stitch)
+                    longestStitch = std::max(longestStitch, std::hypot(double(b.x - a.x), double(b.y - a.y)) / 10);
+            }
+        }
+        if (!options.squareHeadsOfDiagonals) {
+            EXPECT_GT(widestRow, options.maxSatinWidthMM + 0.5);
+        }
+        // (Needle points land on the machine's tenth of a millimetre.)
+        EXPECT_LE(longestStitch, most + 0.1) << "widest row " << widestRow;
+    }
 }
 
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its

@@ -21,6 +21,7 @@
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringText.h"
+#include "Engine/Lettering/OutlineSatinConversion.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "tests/Engine/Generation/StitchPng.h"
 #include "tests/Engine/Production/FontSurvey.h"
@@ -576,6 +577,33 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
                     << font.id << " ‘" << c << "’ at " << height << " mm";
             }
     }
+}
+
+// No cover stitch of a built-in font is longer than a row across the widest satin the
+// conversion makes (7 mm) with its pull compensation, at 10 and 25 mm and sewn larger than
+// converted: every glyph of every font, the satin Sans (drawn at 20 mm) too. Where rails
+// paired at equal shares of their lengths part further than the stroke is wide (round a serif,
+// into a junction), rows came out longer and were sewn as one stitch each: at 25 mm Bree
+// Serif's "N" 9.6 mm (its top-left head), "X" 9.1, "R" 8.8, "A" and its accented forms 8.7,
+// "W" 8.2, "Q" 8.1, "&" 7.8, "t" 7.8, "1" 7.7 and "D" 7.6; the satin Sans's "Q" 9.4 and "3" 8.9,
+// its "?", "6", "V", "W", "N" 7.7–7.9. The satin divides them.
+TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
+{
+    registerLetteringGeneration();
+    EXPECT_TRUE(kRepositoryResources);
+    // (Needle points land on the machine's tenth of a millimetre.)
+    const double most = OutlineSatinConversion::longestCoverStitchMM({}, SatinParameters{}) + 0.15;
+    for (const auto& font : BuiltInFonts::all())
+        for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1)) {
+            if (!findGlyph(font, c))
+                continue;
+            for (const double height : {10.0, 25.0, 40.0}) {
+                double longest = 0;
+                for (const auto& s : coverStitches(font, c, height))
+                    longest = std::max(longest, std::hypot(s.b.x - s.a.x, s.b.y - s.a.y));
+                EXPECT_LE(longest, most) << font.id << " ‘" << c << "’ at " << height << " mm";
+            }
+        }
 }
 
 // A diagonal that runs on from a serif through the head it leaves (Bree Serif's "M" and "N")

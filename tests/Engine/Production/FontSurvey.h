@@ -602,7 +602,8 @@ inline double widestDiscCrossed(const std::vector<PolygonGeometry::Region>& regi
 // the column; beside a flat end of a shorter piece it counts the widest circle holding it.
 // One lying along its stroke (its line runs on inside the outline) counts only where the
 // stroke runs on square to it for less than two and a half times its length. The conversion
-// measures its rows the same way (`rowOvershoot`). The worst length over that width, and
+// measures its rows the same way (`rowOvershoot`). A row the satin divides (longer than its
+// longest stitch) is measured whole, from rail to rail. The worst length over that width, and
 // how many cover stitches exceed it by more than `slackMM`.
 struct Overshoot {
     double worstRatio = 0;
@@ -610,13 +611,36 @@ struct Overshoot {
     int overlong = 0;
 };
 
+// The needle segments with each row the satin divided joined again: two equal steps of a
+// divided row's length (half the longest stitch at least; underlay runs step far shorter)
+// running on in a straight line.
+inline std::vector<Segment> dividedRowsJoined(const std::vector<Segment>& segments)
+{
+    std::vector<Segment> out;
+    for (const auto& s : segments) {
+        if (!out.empty()) {
+            Segment& last = out.back();
+            const double ax = last.b.x - last.a.x, ay = last.b.y - last.a.y, bx = s.b.x - s.a.x, by = s.b.y - s.a.y;
+            const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            constexpr double kDividedStepMM = 3.5;
+            if (last.b.x == s.a.x && last.b.y == s.a.y && la >= kDividedStepMM && lb >= kDividedStepMM &&
+                std::fabs(la - lb) <= 0.3 && std::fabs(ax * by - ay * bx) < 0.035 * la * lb && ax * bx + ay * by > 0) {
+                last.b = s.b;
+                continue;
+            }
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
 inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
 {
     Overshoot out;
     for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
         if (!glyph.satin[k])
             continue;
-        for (const auto& s : glyph.pieces[k]) {
+        for (const auto& s : dividedRowsJoined(glyph.pieces[k])) {
             const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
             if (length < 1.0)
                 continue;
