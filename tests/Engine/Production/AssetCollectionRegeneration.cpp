@@ -241,14 +241,16 @@ public:
     // gap is then less than clear (6% of the height). With `riseShare`, it may reach up to
     // that share of the height higher still (an accent's top, with nothing above it).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                        const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0)
+                        const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0,
+                        double pastOutlineMM = 0)
     {
         constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM - riseShare * heightMM ||
-                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY - pastOutlineMM) : t.minY) - kFurtherMM -
+                             riseShare * heightMM ||
+                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY + pastOutlineMM) : t.maxY) + kFurtherMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -798,9 +800,12 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
 // at either size than as chosen. Returns the characters that take it. (Arms cut off their
 // stems' sides, the arm of "r", are taken on the same terms.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
-                                             const EmbroideryFont& apart, GlyphTrials& trials)
+                                             const EmbroideryFont& apart, GlyphTrials& trials, bool toOutline = false)
 {
     constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
+    // (With `toOutline`, rows ending on the letter's edge may reach past it by the satins'
+    // pull compensation.)
+    constexpr double kPulledPastMM = 0.2;
     std::string taken;
     for (auto& [character, glyph] : font.glyphs) {
         const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
@@ -822,7 +827,12 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
+            trials.reachesFurther(character, other, glyph, toOutline, 0, toOutline ? kPulledPastMM : 0) ||
+            leansMoreAt(10) || leansMoreAt(25) ||
+            (toOutline && (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
+                           trials.sewnCounters(character, other, 25) > trials.sewnCounters(character, glyph, 25) ||
+                           trials.closesCounters(character, other, glyph, 5) ||
+                           trials.closesCounters(character, other, glyph, 10))))
             continue;
         glyph = other;
         taken += character;
@@ -1163,6 +1173,21 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // closes: Bree Serif's "B" 1.68 at 10 mm, its rows 8 degrees where they leaned 13.)
     takeWhereSquarer("bowls cut halfway", &OutlineSatinConversion::Options::cutBowlsHalfway, NewFormAllowance{0, 1.75, false},
                      13.0);
+    // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
+    // there (a stem into the bracket of its foot), sew it better takes them so: judged as
+    // diagonals' heads are, but reaching no further than its own outline (its rows pulled past
+    // it by the pull compensation), leaving no bare patch more inside it at 10 or 25 mm and
+    // closing or narrowing no counter at 5 or 10 mm.
+    // (Noto Serif's "T" 28 overlong stitches at 25 mm to 18, its "H" 17 to none. In the other
+    // fonts the glyphs so taken piled a layer or two more at 10 mm, Noto Sans's "X" 6 against
+    // 4, or left a bare patch in an accented letter, Oswald's "À" at 25 mm.)
+    if (stem == "notoserif") {
+        TrueTypeConversion::Options flareOptions = fontOptions;
+        flareOptions.outline.endsIntoFlares = true;
+        const EmbroideryFont flares = TrueTypeConversion::convertFile(source, flareOptions).font;
+        log << stem << ": ends cut into their flares in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials, true) << "\"\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
