@@ -1180,13 +1180,25 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // closing or narrowing no counter at 5 or 10 mm.
     // (Noto Serif's "T" 28 overlong stitches at 25 mm to 18, its "H" 17 to none. In the other
     // fonts the glyphs so taken piled a layer or two more at 10 mm, Noto Sans's "X" 6 against
-    // 4, or left a bare patch in an accented letter, Oswald's "À" at 25 mm.)
+    // 4, or left a bare patch in an accented letter, Oswald's "À" at 25 mm.) The ends so cut
+    // are tried again with the diagonals' heads sewn apart (Noto Serif's "W" and "X", their
+    // rows 6 degrees squarer) and with the ends at their tips (its "N").
     if (stem == "notoserif") {
         TrueTypeConversion::Options flareOptions = fontOptions;
         flareOptions.outline.endsIntoFlares = true;
         const EmbroideryFont flares = TrueTypeConversion::convertFile(source, flareOptions).font;
         log << stem << ": ends cut into their flares in \""
             << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials, true) << "\"\n";
+        for (const auto& [what, change] :
+             std::initializer_list<std::pair<const char*, void (*)(OutlineSatinConversion::Options&)>>{
+                 {"diagonals' heads apart", [](OutlineSatinConversion::Options& o) { o.squareHeadsOfDiagonals = true; }},
+                 {"ends at their tips", [](OutlineSatinConversion::Options& o) { o.flatEnds = false; }}}) {
+            TrueTypeConversion::Options further = flareOptions;
+            change(further.outline);
+            const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
+            log << stem << ": ends cut into their flares, " << what << ", in \""
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials, true) << "\"\n";
+        }
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
