@@ -97,6 +97,10 @@ constexpr double kShortestButtCutShare = 0.75;
 constexpr double kShortestLegShare = 1.5;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
+// With ends into flares: how much wider than the stroke a cut moved into a junction's flare
+// may be, and how far it may turn from the first cut (degrees).
+constexpr double kFlareShare = 1.2;
+constexpr double kFlareTurnDegrees = 10.0;
 constexpr double kPi = 3.14159265358979323846;
 // Grid cells across a stroke of mean width.
 constexpr double kCellsAcrossStroke = 14.0;
@@ -1378,6 +1382,23 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         index = original;
         cut.reset();
     };
+    // With ends into flares: an end cut back from a junction is moved on towards it while the
+    // cut square across it stays within kFlareShare of the stroke's width there.
+    auto intoFlare = [&](bool fromStart, std::size_t& index, std::optional<Cut>& cut) {
+        if (!options.endsIntoFlares || !cut)
+            return;
+        const Cut start = *cut;
+        const double own = start.a.distance(start.b);
+        for (std::size_t i = index; fromStart ? i > 0 : i + 1 < n;) {
+            i = fromStart ? i - 1 : i + 1;
+            const auto further = plainCut(i);
+            if (!further || further->a.distance(further->b) > kFlareShare * own ||
+                angleBetween(sub(further->b, further->a), sub(start.b, start.a)) > kFlareTurnDegrees)
+                return;
+            index = i;
+            cut = further;
+        }
+    };
     if (s.closed) {
         // A ring opens at its sharpest corner (the stem of a "D" meeting its bowl), else at
         // its narrowest place, and is cut again at the narrowest place of its middle third.
@@ -1457,10 +1478,14 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             }
         }
     } else {
-        if (s.startTrim > 0)
+        if (s.startTrim > 0) {
             trimmedEnd(s.startTrim, true, first, startCut);
-        if (s.endTrim > 0)
+            intoFlare(true, first, startCut);
+        }
+        if (s.endTrim > 0) {
             trimmedEnd(s.endTrim, false, last, endCut);
+            intoFlare(false, last, endCut);
+        }
         if (first >= last)
             return {Segment{&s, std::min(first, n - 1), std::min(first, n - 1), std::nullopt, std::nullopt, kJunction}};
     }

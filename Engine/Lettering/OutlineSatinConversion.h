@@ -157,6 +157,13 @@ struct Options {
     // unless asked for: the serif's own rows stand across it rather than square to the
     // diagonal.
     bool partSerifsOffDiagonals = false;
+    // A stroke cut back from a junction is cut one junction's radius away from it: a stem that
+    // flares into the bracket of a serif it stands on is cut where the bracket starts, and the
+    // serif's rows, sewn across it, run up the stem's end along the stroke. The cut is moved on
+    // into the flare while the stroke there is no more than a fifth wider: the stem's rows carry
+    // on across the flare, and the serif's run no further up than its bracket's last part.
+    // Off unless asked for: where the strokes meet without a flare, the junction is left less.
+    bool endsIntoFlares = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -775,6 +775,52 @@ TEST(OutlineSatinConversion, SerifFeetStaySquareWhileSlantedCurvedTerminalsAreSq
     }
 }
 
+// A stem standing on a bracketed foot is cut back from the junction by the junction's radius,
+// where the brackets start, and the foot's rows run up across the stem's end along the stem:
+// 3.5 long on a foot 1.5 thick. With its ends moved into the flares, the stem runs on into the
+// brackets while it is no more than a fifth wider, and the foot's rows under it are shorter.
+TEST(OutlineSatinConversion, StemsRunOnIntoTheBracketsOfTheirFeet)
+{
+    // A stem 3.6 wide on a foot 1.5 thick reaching 3 past it on each side, bracketed by quarter
+    // circles of radius 2 (y grows down; the baseline at 0).
+    const auto letter = shape({rectangle(18, -20, 21.6, 0), rectangle(15, -1.5, 24.7, 0),
+                               bracket({21.6, -1.5}, 23.6, -3.5, 2, 180, 90), bracket({18, -1.5}, 16, -3.5, 2, 0, 90)});
+    struct Sewn {
+        double stemFoot = -std::numeric_limits<double>::infinity(); // the stem's lowest rail point
+        double stemWidest = 0, footWidest = 0;
+    };
+    auto sewn = [&](bool intoFlares) {
+        OutlineSatinConversion::Options options;
+        options.endsIntoFlares = intoFlares;
+        Sewn out;
+        for (const auto& object : convertedAsSatin(letter, options).objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            std::vector<FPoint> points = satin->rails.left.points;
+            points.insert(points.end(), satin->rails.right.points.begin(), satin->rails.right.points.end());
+            const auto bounds = Polyline{points, false}.bounds();
+            if (!bounds)
+                continue;
+            if (bounds->minY < -10) {
+                out.stemFoot = std::max(out.stemFoot, bounds->maxY);
+                out.stemWidest = std::max(out.stemWidest, widestSpan(*satin));
+            } else {
+                out.footWidest = std::max(out.footWidest, widestSpan(*satin));
+            }
+        }
+        return out;
+    };
+    const Sewn plain = sewn(false), flared = sewn(true);
+    // Cut where the brackets start (3.5 above the baseline), the foot's rows 3.9 long; moved
+    // into them (2.5 above), its rows 2.4 long and the stem's widest 4.2.
+    EXPECT_LT(plain.stemFoot, -3.5);
+    EXPECT_GT(plain.footWidest, 3.5);
+    EXPECT_GE(flared.stemFoot, plain.stemFoot + 1.0);
+    EXPECT_LE(flared.stemWidest, 1.2 * 3.6 + 0.05);
+    EXPECT_LE(flared.footWidest, 2.6);
+}
+
 // Upright stems converted with `options`: the mean lean off level (degrees) of the satin rows,
 // taken as the satin takes them, whose middles lie between the heights `low` and `high`. No
 // part is sewn as fill, the pieces cover the stems, no row is wider than `widest`, and the

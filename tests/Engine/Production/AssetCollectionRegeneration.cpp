@@ -241,14 +241,16 @@ public:
     // gap is then less than clear (6% of the height). With `riseShare`, it may reach up to
     // that share of the height higher still (an accent's top, with nothing above it).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                        const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0)
+                        const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0,
+                        double pastOutlineMM = 0)
     {
         constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM - riseShare * heightMM ||
-                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY - pastOutlineMM) : t.minY) - kFurtherMM -
+                             riseShare * heightMM ||
+                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY + pastOutlineMM) : t.maxY) + kFurtherMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -791,7 +793,9 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
 
 // The terms a new form may be taken on as a diagonal's head apart is (below): how far over its
 // stroke a stitch may run whatever the chosen form's do; as many overlong stitches where it piles
-// fewer layers; reaching no further than the other form or its own outline.
+// fewer layers; reaching no further than the other form or its own outline (its rows pulled
+// past it by the pull compensation), then leaving no bare patch more inside it at 10 or 25 mm
+// and closing or narrowing no counter at 5 or 10 mm.
 struct HeadsApartTerms {
     double edgeRowOver = 4.4;
     bool fewerLayersEnough = false;
@@ -816,6 +820,9 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
                                              const HeadsApartTerms& terms = HeadsApartTerms{})
 {
     constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02;
+    // (With `toOutline`, rows ending on the letter's edge may reach past it by the satins'
+    // pull compensation.)
+    constexpr double kPulledPastMM = 0.2;
     std::string taken;
     for (auto& [character, glyph] : font.glyphs) {
         const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
@@ -840,7 +847,12 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            trials.reachesFurther(character, other, glyph, terms.toOutline) || leansMoreAt(10) || leansMoreAt(25))
+            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline ? kPulledPastMM : 0) ||
+            leansMoreAt(10) || leansMoreAt(25) ||
+            (terms.toOutline && (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
+                           trials.sewnCounters(character, other, 25) > trials.sewnCounters(character, glyph, 25) ||
+                           trials.closesCounters(character, other, glyph, 5) ||
+                           trials.closesCounters(character, other, glyph, 10))))
             continue;
         glyph = other;
         taken += character;
@@ -1235,6 +1247,33 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << "\"";
         }
         log << "\n";
+    // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
+    // there (a stem into the bracket of its foot), sew it better takes them so: judged as
+    // diagonals' heads are, but reaching no further than its own outline (its rows pulled past
+    // it by the pull compensation), leaving no bare patch more inside it at 10 or 25 mm and
+    // closing or narrowing no counter at 5 or 10 mm.
+    // (Noto Serif's "T" 28 overlong stitches at 25 mm to 18, its "H" 17 to none. In the other
+    // fonts the glyphs so taken piled a layer or two more at 10 mm, Noto Sans's "X" 6 against
+    // 4, or left a bare patch in an accented letter, Oswald's "À" at 25 mm.) The ends so cut
+    // are tried again with the diagonals' heads sewn apart (Noto Serif's "W" and "X", their
+    // rows 6 degrees squarer) and with the ends at their tips (its "N").
+    if (stem == "notoserif") {
+        TrueTypeConversion::Options flareOptions = fontOptions;
+        flareOptions.outline.endsIntoFlares = true;
+        const EmbroideryFont flares = TrueTypeConversion::convertFile(source, flareOptions).font;
+        log << stem << ": ends cut into their flares in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials, true) << "\"\n";
+        for (const auto& [what, change] :
+             std::initializer_list<std::pair<const char*, void (*)(OutlineSatinConversion::Options&)>>{
+                 {"diagonals' heads apart", [](OutlineSatinConversion::Options& o) { o.squareHeadsOfDiagonals = true; }},
+                 {"ends at their tips", [](OutlineSatinConversion::Options& o) { o.flatEnds = false; }}}) {
+            TrueTypeConversion::Options further = flareOptions;
+            change(further.outline);
+            const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
+            log << stem << ": ends cut into their flares, " << what << ", in \""
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials, HeadsApartTerms{.toOutline = true})
+                << "\"\n";
+        }
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

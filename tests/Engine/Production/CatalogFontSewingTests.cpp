@@ -681,7 +681,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // the apex, to 6.0° once the arms of its "Y" did below their serifs; its "ADEN" came to 7.8°
     // once the feet of "A" were sewn upright and the stem of "D" was squared into its serifs).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
+        {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {5.5, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
         {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
@@ -720,7 +720,7 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 12.6},
+        {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 11.6},
         {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
         {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 11.6},
     };
@@ -838,6 +838,28 @@ void expectLeanAtMost(const std::map<std::string, std::vector<LeanLimit>>& most)
         }
     }
     EXPECT_EQ(checked, int(most.size()));
+}
+
+// Noto Serif's stems stand on bracketed feet and hang from bracketed bars: cut back from the
+// junction by its radius, where the brackets start, the foot's or bar's rows ran up across the
+// stem's end along the stem, at 25 mm 28 stitches of the "T" longer than the stroke they
+// crossed, 17 of the "H", 33 of the "X" and of the "W", 24 of the "h", 22 of the "k" and of
+// the "E", 13 of the "N". Run on into the brackets while no more than a fifth wider, the stem
+// leaves the foot's rows short: held here, the most lean (degrees, at 10 and 25 mm) and the
+// most overlong stitches at 25 mm. (The "X" and "W" so cut, their diagonals' heads sewn apart,
+// leaned 14.2° and 13.5° at 10 and 25 mm, and 10.4° and 7.7°.)
+TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-notoserif-1",
+                       {{"T", 11.8, 7.7, 19},
+                        {"H", 7.8, 4.6, 1},
+                        {"X", 10.0, 8.4, 1},
+                        {"W", 8.9, 6.4, 8},
+                        {"h", 11.0, 9.8, 13},
+                        {"k", 9.0, 5.4, 10},
+                        {"E", 10.6, 6.6, 17},
+                        {"N", 8.9, 5.2, 4}}}});
 }
 
 // A flat-topped circumflex was sewn as one column turning over its apex, its rows leaning
