@@ -243,12 +243,15 @@ public:
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
                         const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0)
     {
-        constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
+        // (Needle points fall on 0.1 mm steps: a sewn reach one step further, compared with
+        // half a step to spare, reads the same whatever the sum rounds to.)
+        constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06, kHalfStepMM = 0.05;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM - riseShare * heightMM ||
-                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM - kHalfStepMM -
+                             riseShare * heightMM ||
+                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM + kHalfStepMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -1108,6 +1111,15 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont arms = TrueTypeConversion::convertFile(source, armsOptions).font;
         log << stem << ": arms cut off their stems' sides in \""
             << takeHeadsApartWhereTheySewBetter(font, output.font, arms, trials) << "\"\n";
+    }
+    // Then each glyph whose stems, run on through their feet (the foot beside them sewn apart),
+    // sew it better takes them so.
+    {
+        TrueTypeConversion::Options feetOptions = fontOptions;
+        feetOptions.outline.runStemsThroughFeet = true;
+        const EmbroideryFont feet = TrueTypeConversion::convertFile(source, feetOptions).font;
+        log << stem << ": stems run through their feet in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, feet, trials) << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only
