@@ -1096,11 +1096,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         font = std::move(taken);
         log << stem << ": stubs parted off their stems' ends in \"" << changed << "\"\n";
     }
-    // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so.
+    // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so. (The
+    // characters whose heads apart change them are cut where their rows lean so too, below.)
+    std::string headsApartCharacters;
     {
         TrueTypeConversion::Options apartOptions = fontOptions;
         apartOptions.outline.squareHeadsOfDiagonals = true;
         const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
+        for (const auto& [character, glyph] : apart.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                headsApartCharacters += character;
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
@@ -1158,14 +1164,22 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     takeWhereSquarer("ends through acute corners squared", &OutlineSatinConversion::Options::squareEndsThroughCorners,
                      NewFormAllowance{0, 0, false, true});
     // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
-    // with flat ends and then with its ends at their tips (the form a glyph that sews worse with
-    // flat ends keeps: Noto Serif's "r"). An accented letter is sewn as its plain letter, below:
-    // an accent's own short stroke keeps its rows.
-    for (const bool flat : {true, false}) {
+    // with flat ends, then with its ends at their tips (the form a glyph that sews worse with
+    // flat ends keeps: Noto Serif's "r"), then with flat ends and its diagonals' heads sewn apart
+    // (Lora's "u", its spurred heads apart and its bowl cut, 11.7 degrees at 25 mm against 13.0,
+    // 23 stitches overlong against 27). An accented letter is sewn as its plain letter, below: an
+    // accent's own short stroke keeps its rows.
+    for (const auto& [flat, headsApart] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
+        if (headsApart && headsApartCharacters.empty())
+            continue;
         TrueTypeConversion::Options cutOptions = fontOptions;
         cutOptions.outline.cutColumnsWhereRowsLean = true;
         cutOptions.outline.flatEnds = flat;
-        log << stem << (flat ? "" : " (ends at their tips)") << ": columns cut where their rows lean in \""
+        cutOptions.outline.squareHeadsOfDiagonals = headsApart;
+        if (headsApart)
+            cutOptions.characters = headsApartCharacters;
+        log << stem << (flat ? "" : " (ends at their tips)") << (headsApart ? " (heads apart)" : "")
+            << ": columns cut where their rows lean in \""
             << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }

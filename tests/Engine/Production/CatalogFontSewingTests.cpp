@@ -600,9 +600,9 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "Y", 17, 8.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
         {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
-        {"quillmarsh-catalog-breeserif-1", "v", 18, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
     };
     const auto fonts = catalogFonts();
@@ -653,7 +653,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {6.2, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -692,7 +692,7 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 12.6},
         {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
-        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 11.6},
+        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 9.0},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -828,7 +828,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
           {"ô", 11.5, 9.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
-          {"û", 11.0, 14.0}}},
+          {"û", 10.0, 11.0}}},
         {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
     };
     expectLeanAtMost(most);
@@ -948,7 +948,10 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // Lora's "t" fanned the left stub of its crossbar into the crossing (11.6° and 12.2°) until
 // the stub's flat end, which its centre line runs off into a corner of, started its rails at
 // the end's corners: the stub sews as a short column of its own and the stem's rows run
-// square through the crossing (8.1° and 9.8°). Oswald's "t" leaned 10.7° and 9.8° until the
+// square through the crossing (8.1° and 9.8°; 7.8° and 5.4° once its stem was cut where it
+// turns into its hook). Lora's "u" kept its left stem and bowl one column (15.8° at 25 mm)
+// until cut at the bend; with its bowl cut where its rows lean and its heads apart it stands
+// at 9.9° and 11.7°, 23 stitches too long at 25 mm (held here with the lean). Oswald's "t" leaned 10.7° and 9.8° until the
 // stub of its bar beside the stem's top was parted off (9.1° and 7.7°). Noto Sans's "3"
 // (11.2° and 12.7°) and "r" (9.0° and 11.1°), their bowl and arch cut where their rows lean,
 // stand at 8.6° and 6.8°, 8.2° and 6.9°.
@@ -959,7 +962,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
+         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
