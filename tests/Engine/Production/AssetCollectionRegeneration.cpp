@@ -1165,11 +1165,13 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                      NewFormAllowance{0, 0, false, true});
     // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
     // with flat ends, then with its ends at their tips (the form a glyph that sews worse with
-    // flat ends keeps: Noto Serif's "r"), then with flat ends and its diagonals' heads sewn apart
-    // (Lora's "u", its spurred heads apart and its bowl cut, 11.7 degrees at 25 mm against 13.0,
-    // 23 stitches overlong against 27). An accented letter is sewn as its plain letter, below: an
-    // accent's own short stroke keeps its rows.
-    for (const auto& [flat, headsApart] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
+    // flat ends keeps: Noto Serif's "r"), then with its diagonals' heads sewn apart, its ends flat
+    // and at their tips (Lora's "u", its spurred heads apart and its bowl cut, 11.7 degrees at
+    // 25 mm against 13.0, 23 stitches overlong against 27; Lora's "x", its ends at their tips,
+    // 10.6 and 8.7 degrees at 10 and 25 mm against 14.6 and 12.0, 26 overlong against 38). An
+    // accented letter is sewn as its plain letter, below: an accent's own short stroke keeps its
+    // rows.
+    for (const auto& [flat, headsApart] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
         if (headsApart && headsApartCharacters.empty())
             continue;
         TrueTypeConversion::Options cutOptions = fontOptions;

@@ -587,7 +587,9 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
-// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°).
+// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
+// and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
+// their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -604,6 +606,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
+        {"quillmarsh-catalog-lora-1", "x", 28, 9.5},
     };
     const auto fonts = catalogFonts();
     for (const auto& [id, glyph, overlong, lean] : most) {
