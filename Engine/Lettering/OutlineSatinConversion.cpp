@@ -3876,6 +3876,135 @@ std::optional<PolygonGeometry::Region> unitedAcross(const PolygonGeometry::Regio
     return joined.front();
 }
 
+// A stem ending on a foot that runs through under it (the bracketed foot serif of an "i", an
+// "l", an "E"'s stem) is cut back from the junction by about the foot's depth, and the foot's
+// column sews the junction with rows running up under the stem as far as the cut: rows along
+// the stem, longer than the stem is wide. The stem is run on down to the outline instead, the
+// foot parted along the lines of the stem's sides from the stem's cut to the outline beyond,
+// and what lies beside the stem on each side sewn as a short column of its own across the
+// foot's thickness. Kept only where each new column sews cleanly and the stem's rows grow no
+// longer than its squared ends' may.
+void runStemsThroughFeet(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                         const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kFootDepth = 2.5;   // a foot runs at most this many stem widths beyond the cut
+    constexpr double kSideShare = 0.2;   // a part beside the stem stands out this share of its width
+    const Outline outline(ringsOf(region));
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
+        for (int end = 0; end < 2; ++end) {
+            const auto column = plainColumnOf(pieces[p], segments, 4);
+            if (!column)
+                break;
+            const std::size_t t = *column;
+            const Segment segment = segments[t];
+            const Stroke& s = *segment.stroke;
+            const auto& cut = end == 0 ? segment.startCut : segment.endCut;
+            if (!cut || s.closed || (end == 0 ? s.startTrim : s.endTrim) <= 0)
+                continue;
+            const bool outermost = std::none_of(segments.begin(), segments.end(), [&](const Segment& other) {
+                return &other != &segments[t] && other.stroke == segment.stroke &&
+                       (end == 0 ? other.last <= segment.first : other.first >= segment.last);
+            });
+            if (!outermost)
+                continue;
+            const double width = segmentWidth(segment);
+            // The stem's way out, over a stem width in from its cut.
+            const std::size_t at = end == 0 ? segment.first : segment.last;
+            std::size_t k = at;
+            while (k != (end == 0 ? segment.last : segment.first) && arcOf(s, std::min(at, k), std::max(at, k)) < width)
+                k = end == 0 ? k + 1 : k - 1;
+            const FPoint out = unit(sub(s.points[at], s.points[k]));
+            if (norm(out) == 0)
+                continue;
+            const FPoint middle = scaled(add(cut->a, cut->b), 0.5);
+            // The foot: the column across the stem's cut.
+            std::optional<std::size_t> foot;
+            for (std::size_t q = 0; q < pieces.size() && !foot; ++q)
+                if (q != p && pieces[q].rails && !pieces[q].dot &&
+                    Outline(ringsOf(pieces[q].area)).distance(middle) <= 3 * kKnifeHalfWidthMM)
+                    foot = q;
+            if (!foot)
+                continue;
+            // The stem's sides run on from the cut's ends: along the outline while it runs on
+            // along the side's line (a side without a bracket), then on to the outline.
+            std::vector<Cut> sides;
+            for (const FPoint& from : {cut->a, cut->b}) {
+                const double step = cell / 8, onSide = std::max(2 * kKnifeHalfWidthMM, cell / 4);
+                double travelled = step;
+                while (travelled < kFootDepth * width && outline.distance(add(from, scaled(out, travelled))) <= onSide)
+                    travelled += step;
+                const FPoint start = add(from, scaled(out, travelled));
+                const auto hit = outline.ray(start, out);
+                if (!hit || travelled + hit->first > kFootDepth * width)
+                    break;
+                sides.push_back(Cut{from, add(start, scaled(out, hit->first))});
+            }
+            if (sides.size() != 2)
+                continue;
+            const auto parts = cutAlong(pieces[*foot].area, sides, cell);
+            if (!parts || parts->size() != 3)
+                continue;
+            // The part under the stem holds the way out from the cut's middle; the others lie
+            // beside the stem and stand out from its sides.
+            const FPoint under = add(middle, scaled(out, std::min(width / 4, sides[0].a.distance(sides[0].b) / 2)));
+            std::optional<PolygonGeometry::Region> below;
+            std::vector<Piece> beside;
+            bool usable = true;
+            for (const auto& part : *parts) {
+                if (!part.holes.empty()) {
+                    usable = false;
+                    break;
+                }
+                if (Outline(ringsOf(part)).inside(under)) {
+                    below = part;
+                    continue;
+                }
+                FPoint outward = perpendicular(out);
+                const FPoint centre = part.outline.points.front();
+                if (dot(outward, sub(centre, middle)) < 0)
+                    outward = scaled(outward, -1);
+                double standsOut = 0;
+                for (const FPoint& q : part.outline.points)
+                    standsOut = std::max(standsOut, dot(outward, sub(q, middle)) - width / 2);
+                // (Its rails run along the foot from the stem's side; where the foot's bracket
+                // rises into the stem so that those rows would not cover it, across its narrowest.)
+                Piece side{railsAlong(part.outline.points, outward, cell), part, nullptr};
+                if (!side.rails || !sewsCleanly(side, cell) || !rowsCover(side, cell))
+                    side.rails = railsAcrossNarrowest(part, cell, options);
+                if (standsOut < kSideShare * width || !side.rails || !sewsCleanly(side, cell) || !rowsCover(side, cell) ||
+                    widestSpan(*side.rails) > options.maxSatinWidthMM) {
+                    usable = false;
+                    break;
+                }
+                beside.push_back(std::move(side));
+            }
+            if (!usable || !below || beside.size() != 2)
+                continue;
+            const auto stemArea = unitedAcross(region, pieces[p].area, *below, *cut, cell);
+            if (!stemArea)
+                continue;
+            Segment through = segment;
+            if (end == 0) {
+                through.startCut.reset();
+                through.startAlong = {0, 0};
+            } else {
+                through.endCut.reset();
+                through.endAlong = {0, 0};
+            }
+            Piece stem{railsOf(*stemArea, through, cell, options.flatEnds), *stemArea, nullptr};
+            if (!stem.rails || !sewsCleanly(stem, cell) || !rowsCover(stem, cell) ||
+                widestSpan(*stem.rails) > kSquaredLongestGrowth * widestSpan(*pieces[p].rails))
+                continue;
+            stem.held = pieces[p].held;
+            segments[t] = through;
+            pieces[p] = std::move(stem);
+            pieces[*foot] = std::move(beside[0]);
+            pieces.push_back(std::move(beside[1]));
+        }
+    }
+}
+
 // A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is sewn as one column
 // to its end, and where the branch widens it the rails part: one side runs on to the stem's end
 // while the other turns off into the branch, and the mismatch leans every row of the stem. The
@@ -5334,6 +5463,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         }
         out = std::move(*cut);
         sewJunctionsAsSatin(region, segments, cell, options, out);
+        if (options.runStemsThroughFeet)
+            runStemsThroughFeet(region, segments, cell, options, out);
         if (options.splitStubsOffStems || options.splitStubsOffStemEnds)
             splitStubsOffStems(region, segments, cell, options, stretchesAtBends, out);
         if (stemsAtBranches)

@@ -164,6 +164,13 @@ struct Options {
     // on across the flare, and the serif's run no further up than its bracket's last part.
     // Off unless asked for: where the strokes meet without a flare, the junction is left less.
     bool endsIntoFlares = false;
+    // A stem cut back from a foot that runs through under it (the bracketed foot serif of an
+    // "i", an "l", the stem of an "E"), where the foot's column sews rows up under the stem
+    // along it, runs on down to the outline instead: the foot is parted along the lines of the
+    // stem's sides, and each part beside the stem is sewn as a short column across the foot's
+    // thickness. Off unless asked for: the parts beside the stem may lean where the foot's
+    // bracket rises into it.
+    bool runStemsThroughFeet = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -1862,6 +1862,65 @@ TEST(OutlineSatinConversion, BowlsCutWhereTheirRowsLean)
     EXPECT_LE(asParts, 10.0);
 }
 
+
+
+// A stem standing on a foot that runs through under it (the bracketed foot serif of a serif
+// "i" or "l"): the stem was cut back from the junction by about the foot's depth, and the
+// foot's column sewed the junction with rows running up under the stem, along it and longer
+// than the stem is wide. Run on down to the baseline, the stem's rows stand across it to its
+// foot, and the foot beside it on either side sews as a short column of its own.
+TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
+{
+    const double pi = 3.14159265358979323846;
+    // A stem 3 wide and 20 high on a foot 1.4 thick from 3.5 left of it to 3.5 right of it;
+    // its left side rises from the foot over a bracket of radius `r`, its right side meets the
+    // foot square.
+    auto letter = [&](double r) {
+        Polyline ring{{{-3.5, 0}, {6.5, 0}, {6.5, 1.4}, {3, 1.4}, {3, 20}, {0, 20}}, true};
+        for (int k = 0; k <= 12; ++k) {
+            const double a = pi / 2 - k * pi / 24;
+            ring.points.push_back({-r + r * std::sin(a), 1.4 + r - r * std::cos(a)});
+        }
+        ring.points.push_back({-3.5, 1.4});
+        return shape({ring});
+    };
+    for (const double r : {1.5, 2.0}) {
+        SCOPED_TRACE(r);
+        const auto regions = letter(r);
+        ASSERT_EQ(regions.size(), 1u);
+        // The cover rows (taken at equal shares of the rails) lying under the stem's end and
+        // running along it: longer than 1.5 and within 30 degrees of upright.
+        auto alongUnderStem = [&](const OutlineSatinConversion::Options& options) {
+            const auto result = OutlineSatinConversion::convert(regions, options, "i");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            int rows = 0;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                for (int k = 0; k <= 40; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                    const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                    const double row = a.distance(b);
+                    if (row > 1.5 && middle.x > 0.3 && middle.x < 2.7 && middle.y < 1.4 + r &&
+                        std::fabs(b.x - a.x) < row * std::sin(pi / 6))
+                        ++rows;
+                }
+            }
+            return rows;
+        };
+        OutlineSatinConversion::Options cutBack;
+        cutBack.flatEnds = true;
+        OutlineSatinConversion::Options through = cutBack;
+        through.runStemsThroughFeet = true;
+        EXPECT_GE(alongUnderStem(cutBack), 5);
+        EXPECT_EQ(alongUnderStem(through), 0);
+        EXPECT_GE(counted(OutlineSatinConversion::convert(regions, through, "i")).satins,
+                  counted(OutlineSatinConversion::convert(regions, cutBack, "i")).satins + 1);
+    }
+}
+
 } // namespace
 } // namespace qm
-

@@ -244,13 +244,16 @@ public:
                         const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0,
                         double pastOutlineMM = 0)
     {
-        constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
+        // (Needle points fall on 0.1 mm steps: a sewn reach one step further, compared with
+        // half a step to spare, reads the same whatever the sum rounds to.)
+        constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06, kHalfStepMM = 0.05;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
             if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY - pastOutlineMM) : t.minY) - kFurtherMM -
-                             riseShare * heightMM ||
-                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY + pastOutlineMM) : t.maxY) + kFurtherMM ||
+                             kHalfStepMM - riseShare * heightMM ||
+                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY + pastOutlineMM) : t.maxY) + kFurtherMM +
+                             kHalfStepMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -1121,11 +1124,17 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         font = std::move(taken);
         log << stem << ": stubs parted off their stems' ends in \"" << changed << "\"\n";
     }
-    // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so.
+    // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so. (The
+    // characters whose heads apart change them are cut where their rows lean so too, below.)
+    std::string headsApartCharacters;
     {
         TrueTypeConversion::Options apartOptions = fontOptions;
         apartOptions.outline.squareHeadsOfDiagonals = true;
         const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
+        for (const auto& [character, glyph] : apart.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                headsApartCharacters += character;
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
@@ -1136,6 +1145,15 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         const EmbroideryFont arms = TrueTypeConversion::convertFile(source, armsOptions).font;
         log << stem << ": arms cut off their stems' sides in \""
             << takeHeadsApartWhereTheySewBetter(font, output.font, arms, trials) << "\"\n";
+    }
+    // Then each glyph whose stems, run on through their feet (the foot beside them sewn apart),
+    // sew it better takes them so.
+    {
+        TrueTypeConversion::Options feetOptions = fontOptions;
+        feetOptions.outline.runStemsThroughFeet = true;
+        const EmbroideryFont feet = TrueTypeConversion::convertFile(source, feetOptions).font;
+        log << stem << ": stems run through their feet in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, feet, trials) << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only
@@ -1174,14 +1192,24 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     takeWhereSquarer("ends through acute corners squared", &OutlineSatinConversion::Options::squareEndsThroughCorners,
                      NewFormAllowance{0, 0, false, true});
     // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
-    // with flat ends and then with its ends at their tips (the form a glyph that sews worse with
-    // flat ends keeps: Noto Serif's "r"). An accented letter is sewn as its plain letter, below:
-    // an accent's own short stroke keeps its rows.
-    for (const bool flat : {true, false}) {
+    // with flat ends, then with its ends at their tips (the form a glyph that sews worse with
+    // flat ends keeps: Noto Serif's "r"), then with its diagonals' heads sewn apart, its ends flat
+    // and at their tips (Lora's "u", its spurred heads apart and its bowl cut, 11.7 degrees at
+    // 25 mm against 13.0, 23 stitches overlong against 27; Lora's "x", its ends at their tips,
+    // 10.6 and 8.7 degrees at 10 and 25 mm against 14.6 and 12.0, 26 overlong against 38). An
+    // accented letter is sewn as its plain letter, below: an accent's own short stroke keeps its
+    // rows.
+    for (const auto& [flat, headsApart] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
+        if (headsApart && headsApartCharacters.empty())
+            continue;
         TrueTypeConversion::Options cutOptions = fontOptions;
         cutOptions.outline.cutColumnsWhereRowsLean = true;
         cutOptions.outline.flatEnds = flat;
-        log << stem << (flat ? "" : " (ends at their tips)") << ": columns cut where their rows lean in \""
+        cutOptions.outline.squareHeadsOfDiagonals = headsApart;
+        if (headsApart)
+            cutOptions.characters = headsApartCharacters;
+        log << stem << (flat ? "" : " (ends at their tips)") << (headsApart ? " (heads apart)" : "")
+            << ": columns cut where their rows lean in \""
             << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }

@@ -617,7 +617,9 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 // sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
-// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°).
+// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
+// and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
+// their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -630,10 +632,11 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "Y", 17, 8.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
         {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
-        {"quillmarsh-catalog-breeserif-1", "v", 18, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
+        {"quillmarsh-catalog-lora-1", "x", 28, 9.5},
     };
     const auto fonts = catalogFonts();
     for (const auto& [id, glyph, overlong, lean] : most) {
@@ -683,7 +686,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {5.5, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {6.2, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -722,7 +725,7 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 11.6},
         {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
-        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 11.6},
+        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 9.0},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -880,7 +883,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
           {"ô", 11.5, 9.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
-          {"û", 11.0, 14.0}}},
+          {"û", 10.0, 11.0}}},
         {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
     };
     expectLeanAtMost(most);
@@ -1035,7 +1038,10 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // Lora's "t" fanned the left stub of its crossbar into the crossing (11.6° and 12.2°) until
 // the stub's flat end, which its centre line runs off into a corner of, started its rails at
 // the end's corners: the stub sews as a short column of its own and the stem's rows run
-// square through the crossing (8.1° and 9.8°). Oswald's "t" leaned 10.7° and 9.8° until the
+// square through the crossing (8.1° and 9.8°; 7.8° and 5.4° once its stem was cut where it
+// turns into its hook). Lora's "u" kept its left stem and bowl one column (15.8° at 25 mm)
+// until cut at the bend; with its bowl cut where its rows lean and its heads apart it stands
+// at 9.9° and 11.7°, 23 stitches too long at 25 mm (held here with the lean). Oswald's "t" leaned 10.7° and 9.8° until the
 // stub of its bar beside the stem's top was parted off (9.1° and 7.7°). Noto Sans's "3"
 // (11.2° and 12.7°) and "r" (9.0° and 11.1°), their bowl and arch cut where their rows lean,
 // stand at 8.6° and 6.8°, 8.2° and 6.9°.
@@ -1046,7 +1052,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
+         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
@@ -1138,7 +1144,9 @@ TEST(CatalogFontSewing, WedgesSewRowsAcrossTheirAxis)
 // stem of Barlow's "q" and "p", whose heads stand out on one side where its straight stretch
 // ends, leaned 19.2° and 19.0° ("q", 52 stitches too long at 25 mm; now 11.4° and 11.6°, 17)
 // and "p" sewed 28 too long (17; its rows 9.1° and 7.2° against 7.2° and 6.3°) before the
-// head was cut off the same way. Held: the most lean (degrees, at 10 and 25 mm) and stitches
+// head was cut off the same way. Barlow's "f" takes the form whose rows stand squarer at 25 mm
+// (6.3° against 6.8°; 9.2° against 8.7° at 10 mm) since forms are no longer refused for
+// sewing one needle step lower. Held: the most lean (degrees, at 10 and 25 mm) and stitches
 // too long at 25 mm.
 TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
 {
@@ -1146,7 +1154,7 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"f", 7.5, 5.5, 0}}},
         {"quillmarsh-catalog-breeserif-1", {{"f", 8.0, 7.0, 0}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.0, 7.5, 0}, {"q", 12.0, 12.0, 17}, {"p", 9.5, 8.0, 17}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.5, 7.0, 0}, {"q", 12.0, 12.0, 17}, {"p", 9.5, 8.0, 17}}},
     };
     expectLeanAtMost(most);
 }
