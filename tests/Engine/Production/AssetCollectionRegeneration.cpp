@@ -1199,7 +1199,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // 10.6 and 8.7 degrees at 10 and 25 mm against 14.6 and 12.0, 26 overlong against 38). An
     // accented letter is sewn as its plain letter, below: an accent's own short stroke keeps its
     // rows.
-    for (const auto& [flat, headsApart] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
+    for (const auto& [flat, headsApart] :
+         {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
         if (headsApart && headsApartCharacters.empty())
             continue;
         TrueTypeConversion::Options cutOptions = fontOptions;
@@ -1275,6 +1276,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << "\"";
         }
         log << "\n";
+    }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as
     // diagonals' heads are, but reaching no further than its own outline (its rows pulled past
@@ -1290,7 +1292,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         flareOptions.outline.endsIntoFlares = true;
         const EmbroideryFont flares = TrueTypeConversion::convertFile(source, flareOptions).font;
         log << stem << ": ends cut into their flares in \""
-            << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials, true) << "\"\n";
+            << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials, HeadsApartTerms{.toOutline = true})
+            << "\"\n";
         for (const auto& [what, change] :
              std::initializer_list<std::pair<const char*, void (*)(OutlineSatinConversion::Options&)>>{
                  {"diagonals' heads apart", [](OutlineSatinConversion::Options& o) { o.squareHeadsOfDiagonals = true; }},
