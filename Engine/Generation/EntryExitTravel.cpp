@@ -108,12 +108,20 @@ struct IndexedEdge {
     FPoint a, b;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
+// The extent of a run of kRunEdges consecutive edges of a ring (fewer at its end): a segment
+// beside it is beside each of them.
+struct EdgeRun {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+constexpr std::size_t kRunEdges = 8;
 struct RingExtent {
     const Polyline* ring = nullptr;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     // The ring's edges in IndexedCoverage::edges, point i to i + 1 and the last back to the
     // first; none for a ring of fewer than 3 points.
     std::size_t firstEdge = 0, endEdge = 0;
+    // Its runs of edges in IndexedCoverage::runs, from this one on.
+    std::size_t firstRun = 0;
     // The ring's bands, from minY up, each bandHeight high; band k lists the edges
     // IndexedCoverage::bandEdges[bandStarts[firstBand + k]] up to bandStarts[firstBand + k + 1].
     // One band lists every edge; a ring with bands has only finite coordinates.
@@ -140,10 +148,12 @@ struct IndexedCoverage {
     // The non-empty lists, each ring with its extent.
     std::vector<std::vector<RingExtent>> lists;
     std::vector<IndexedEdge> edges;
+    std::vector<EdgeRun> runs;
     std::vector<std::size_t> bandStarts;
     std::vector<std::uint32_t> bandEdges;
-    // Working space of the segment test.
+    // Working space of the segment test, and of CoveragePointIndex::longestBareMM.
     mutable std::vector<double> parameters;
+    mutable std::vector<const std::vector<RingExtent>*> nearLists;
 
     IndexedCoverage() = default;
     explicit IndexedCoverage(const TravelCoverage& coverage)
@@ -154,6 +164,7 @@ struct IndexedCoverage {
                 if (ring.points.size() >= 3)
                     edgeCount += ring.points.size();
         edges.reserve(edgeCount);
+        runs.reserve(edgeCount / kRunEdges + coverage.size());
         for (const auto& list : coverage) {
             if (list.empty())
                 continue;
@@ -183,6 +194,17 @@ struct IndexedCoverage {
                                                     std::max(a.y, b.y)});
                     }
                 extent.endEdge = edges.size();
+                extent.firstRun = runs.size();
+                for (std::size_t k = extent.firstEdge; k < extent.endEdge; k += kRunEdges) {
+                    EdgeRun run{edges[k].minX, edges[k].minY, edges[k].maxX, edges[k].maxY};
+                    for (std::size_t e = k + 1; e < std::min(k + kRunEdges, extent.endEdge); ++e) {
+                        run.minX = std::min(run.minX, edges[e].minX);
+                        run.minY = std::min(run.minY, edges[e].minY);
+                        run.maxX = std::max(run.maxX, edges[e].maxX);
+                        run.maxY = std::max(run.maxY, edges[e].maxY);
+                    }
+                    runs.push_back(run);
+                }
                 extent.finite = finite;
                 indexed.push_back(extent);
             }
@@ -253,9 +275,11 @@ struct GraphMemo {
 
 namespace {
 
+using travelindex::EdgeRun;
 using travelindex::GraphMemo;
 using travelindex::IndexedCoverage;
 using travelindex::IndexedEdge;
+using travelindex::kRunEdges;
 using travelindex::RingExtent;
 
 template <class Extent>
@@ -270,14 +294,17 @@ bool outsideExtent(const FPoint& p, const Extent& extent, double slack)
 // its side), and passing over the edges beside the point's height (such an edge neither
 // holds the point nor crosses its ray). A banded ring reads only the band at the point's
 // height: it lists every edge the height test keeps, each once, and edge order does not
-// change the answer (a flip per crossing, boundary when any edge holds the point).
+// change the answer (a flip per crossing, boundary when any edge holds the point). Nor does an
+// edge wholly left of the point by more than the slack: it holds no point that far from it, and
+// it meets the ray from the point toward +x nowhere.
 RingPointClass classifyIndexed(const FPoint& point, const RingExtent& extent, const IndexedCoverage& coverage)
 {
     if (outsideExtent(point, extent, kExtentSlackMM))
         return RingPointClass::outside;
     bool inside = false;
     auto step = [&](const IndexedEdge& edge) {
-        return !(point.y < edge.minY - kExtentSlackMM || point.y > edge.maxY + kExtentSlackMM) &&
+        return !(point.y < edge.minY - kExtentSlackMM || point.y > edge.maxY + kExtentSlackMM ||
+                 edge.maxX < point.x - kExtentSlackMM) &&
                classifyStep(point, edge.a, edge.b, inside);
     };
     if (extent.bandCount > 1 && std::isfinite(point.y)) {
@@ -342,26 +369,35 @@ bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverag
             if (extent.maxX < minX - slack || extent.minX > maxX + slack || extent.maxY < minY - slack ||
                 extent.minY > maxY + slack)
                 continue;
-            for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
-                const IndexedEdge& edge = coverage.edges[k];
-                if (edge.maxX < minX - edgeSlack || edge.minX > maxX + edgeSlack || edge.maxY < minY - edgeSlack ||
-                    edge.minY > maxY + edgeSlack)
+            // (A run of edges beside the bounds is passed over whole.)
+            for (std::size_t first = extent.firstEdge, r = extent.firstRun; first < extent.endEdge;
+                 first += kRunEdges, ++r) {
+                const EdgeRun& run = coverage.runs[r];
+                if (run.maxX < minX - edgeSlack || run.minX > maxX + edgeSlack || run.maxY < minY - edgeSlack ||
+                    run.minY > maxY + edgeSlack)
                     continue;
-                const FPoint& u = edge.a;
-                const FPoint& v = edge.b;
-                const double ex = v.x - u.x;
-                const double ey = v.y - u.y;
-                const double denominator = cross(dx, dy, ex, ey);
-                const double wx = u.x - from.x;
-                const double wy = u.y - from.y;
-                if (std::fabs(denominator) > 1e-10) {
-                    const double t = cross(wx, wy, ex, ey) / denominator;
-                    const double s = cross(wx, wy, dx, dy) / denominator;
-                    if (t >= 0 && t <= 1 && s >= 0 && s <= 1)
-                        parameters.push_back(t);
-                } else if (std::fabs(dy * wx - dx * wy) < 1e-9) {
-                    addProjection(u);
-                    addProjection(v);
+                const std::size_t end = std::min(first + kRunEdges, extent.endEdge);
+                for (std::size_t k = first; k < end; ++k) {
+                    const IndexedEdge& edge = coverage.edges[k];
+                    if (edge.maxX < minX - edgeSlack || edge.minX > maxX + edgeSlack ||
+                        edge.maxY < minY - edgeSlack || edge.minY > maxY + edgeSlack)
+                        continue;
+                    const FPoint& u = edge.a;
+                    const FPoint& v = edge.b;
+                    const double ex = v.x - u.x;
+                    const double ey = v.y - u.y;
+                    const double denominator = cross(dx, dy, ex, ey);
+                    const double wx = u.x - from.x;
+                    const double wy = u.y - from.y;
+                    if (std::fabs(denominator) > 1e-10) {
+                        const double t = cross(wx, wy, ex, ey) / denominator;
+                        const double s = cross(wx, wy, dx, dy) / denominator;
+                        if (t >= 0 && t <= 1 && s >= 0 && s <= 1)
+                            parameters.push_back(t);
+                    } else if (std::fabs(dy * wx - dx * wy) < 1e-9) {
+                        addProjection(u);
+                        addProjection(v);
+                    }
                 }
             }
         }
@@ -815,7 +851,32 @@ bool CoveragePointIndex::coversSegment(const FPoint& from, const FPoint& to) con
 
 double CoveragePointIndex::longestBareMM(const FPoint& a, const FPoint& b, double enoughMM) const
 {
-    return longestBareStretchMM(a, b, enoughMM, [this](const FPoint& p) { return holds(p); });
+    // Each point tested lies within the segment's bounds (within rounding, far less than this
+    // slack): the lists whose outline lies beside them hold none of its points, and are passed
+    // over once. The rest are tested as holds() tests them.
+    auto& near = coverage_->nearLists;
+    near.clear();
+    const double slack =
+        kExtentSlackMM * (1 + std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}));
+    const double minX = std::min(a.x, b.x) - slack, minY = std::min(a.y, b.y) - slack;
+    const double maxX = std::max(a.x, b.x) + slack, maxY = std::max(a.y, b.y) + slack;
+    for (const auto& list : coverage_->lists) {
+        const RingExtent& outline = list.front();
+        if (outline.endEdge == outline.firstEdge || outline.maxX < minX || outline.minX > maxX ||
+            outline.maxY < minY || outline.minY > maxY)
+            continue;
+        near.push_back(&list);
+    }
+    return longestBareStretchMM(a, b, enoughMM, [&](const FPoint& point) {
+        for (const auto* list : near) {
+            const RingExtent& outline = list->front();
+            if (point.x < outline.minX || point.x > outline.maxX || point.y < outline.minY || point.y > outline.maxY)
+                continue;
+            if (listCovers(point, *list, *coverage_))
+                return true;
+        }
+        return false;
+    });
 }
 
 bool detail::pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage)

@@ -460,14 +460,15 @@ TEST(TravelCoverage, BandedTestsAnswerAsPlainOnes)
 
 // The point index answers as a test that looks at each list only within the bounds of its
 // outline's points: at random places, at ring points and within rounding beside them (where a
-// point just outside an outline's bounds is on its edge for the plain test, but not covered).
+// point just outside an outline's bounds is on its edge for the plain test, but not covered);
+// its bare stretch between such points is that of its points tested one by one.
 TEST(TravelCoverage, PointIndexAnswersAsListsTestedWithinTheirBounds)
 {
     std::mt19937 random(5);
     std::uniform_real_distribution<double> anywhere(-5, 17);
     auto coverages = randomCoverages(random, 12);
     coverages.push_back({{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}, {}, {rect(30, 0, 31, 1)}});
-    int covered = 0, besideBounds = 0;
+    int covered = 0, besideBounds = 0, bareSomewhere = 0;
     for (const auto& coverage : coverages) {
         const CoveragePointIndex index(coverage);
         std::vector<FPoint> probes;
@@ -499,9 +500,23 @@ TEST(TravelCoverage, PointIndexAnswersAsListsTestedWithinTheirBounds)
             covered += expected;
             ASSERT_EQ(index.holds(p), expected) << p.x << "," << p.y;
         }
+        // The bare stretch between two probes is that of the points tested one by one.
+        const auto holds = [&](const FPoint& p) { return index.holds(p); };
+        std::uniform_int_distribution<std::size_t> pick(0, probes.size() - 1);
+        for (int i = 0; i < 200; ++i) {
+            const FPoint& a = probes[pick(random)];
+            const FPoint& b = probes[pick(random)];
+            for (const double enough : {0.5, 100.0}) {
+                const double pointByPoint = longestBareStretchMM(a, b, enough, holds);
+                bareSomewhere += pointByPoint > 0;
+                ASSERT_EQ(index.longestBareMM(a, b, enough), pointByPoint)
+                    << a.x << "," << a.y << " to " << b.x << "," << b.y << " enough " << enough;
+            }
+        }
     }
     EXPECT_GT(covered, 300);
     EXPECT_GT(besideBounds, 0);
+    EXPECT_GT(bareSomewhere, 500);
 
     // The bare stretch of a line from a square across 10 mm of bare fabric, at points 0.25 mm
     // apart: 9 mm, or the first stretch longer than asked.
