@@ -606,7 +606,8 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
 // Returns the characters that keep it.
 std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFont& without, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kSquarerDegrees = 1.0, kFarSquarerDegrees = 10.0;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kSquarerDegrees = 1.0, kClearlySquarerDegrees = 5.0,
+                     kFarSquarerDegrees = 10.0;
     constexpr int kLayersAtJoins = 10;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -628,8 +629,19 @@ std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFo
         // fonts' joins hold and close a counter at 5 mm: Oswald's "4", its stub cut off, stood
         // at 7 degrees against 34, with 7 layers at 10 mm against 5.)
         const bool farSquarer = squarerAt(10, kFarSquarerDegrees) && squarerAt(25, kFarSquarerDegrees);
+        // (One that stands clearly squarer at both and lays at most half the overlong stitches
+        // may pile a layer more where the pieces it parts off meet the stem: Barlow's "g", its
+        // stem cut off both joins' wedges and square where it turns into its tail, stood at 8.8
+        // and 9.5 degrees against 17.7 and 15.2, 7 stitches overlong against 91, with 7 layers
+        // at 25 mm against 6; Bree Serif's "i", its spur parted off, 5.2 and 2.9 against 11.0
+        // and 9.7, 3 overlong against 17, with 5 layers at 10 mm against 4.)
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        const bool layerMore = squarerAt(10, kClearlySquarerDegrees) && squarerAt(25, kClearlySquarerDegrees) &&
+                               2 * overlongOf(glyph) <= overlongOf(other->second);
         auto pilesMoreThan = [&](int mine, int others) {
-            return mine > (farSquarer ? std::max(others, kLayersAtJoins) : others);
+            return mine > (farSquarer ? std::max(others, kLayersAtJoins) : layerMore ? others + 1 : others);
         };
         if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMoreThan(own.mostLayers, theirs.mostLayers) ||
             pilesMoreThan(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||

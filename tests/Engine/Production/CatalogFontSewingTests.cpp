@@ -942,6 +942,10 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // the bowl, its ends cut off across where they run thin beside the stem, it stands at 10.0°
 // and 8.4° (4 and no stitches too long, 15 and 52 before), its "p" so at 9.1° and 8.4° (7.2°
 // and 6.3° before, its head a fan of long rows: 7 and no stitches too long, 11 and 28 before).
+// Barlow's "g" ran its stem from its top join with the bowl round into its tail as one column
+// (17.7° and 15.2°, 29 and 62 stitches too long): its wedges given to the bowl and the stem
+// then cut square where it turns into its tail, 8.8° and 9.5° (4 and 3); Bree Serif's "b",
+// its wedges so given, 9.9° and 8.9° (12.4° and 11.6°, 18 too long at 25 mm before, now 11).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -962,8 +966,9 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
-          {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
+          {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.0, 5}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 9.0, 7.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.0, 7.5}}},
+        {"quillmarsh-catalog-breeserif-1", {{"b", 10.5, 9.5, 12}}},
     };
     expectLeanAtMost(most);
 }
@@ -977,16 +982,19 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // second stretch for the stub to lie between. Parted off along the line of the stem's side,
 // the spur or stub sews as a short column of its own and the stem, ending square across its
 // own top, is cut square where its stretch turns into the bowl or the tail: the most lean
-// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm. Its "i" (and "ï") kept the spur
+// with the stem (11.0° and 9.7°, 14 too long) for a layer more where the spur meets the stem;
+// parted off, 5.2° and 2.9° (3).
 TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 8.0, 7.0}, {"u", 9.5, 9.5}}},
+         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 8.0, 7.0}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
+          {"ï", 6.0, 3.5}}},
     };
     expectLeanAtMost(most);
-    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}};
+    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}, {"i", 4}, {"ï", 4}};
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-breeserif-1")
             continue;
