@@ -718,6 +718,9 @@ struct NewFormAllowance {
     // A layer more where the new form stands clearly squarer at both sizes and lays fewer
     // overlong stitches (its end pieces meeting the stroke they end).
     bool layerMoreWhereFarSquarer = false;
+    // A new form that stands no squarer may still be taken where it lays fewer overlong
+    // stitches at 10 and 25 mm together (an accent whose rows no longer run along it).
+    bool orFewerOverlong = false;
 };
 
 // Where a new form may lay no more overlong stitches, one whose rows stand much squarer at
@@ -780,7 +783,9 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
                             trials.leanDegrees(character, other->second, 25) - trials.leanDegrees(character, glyph, 25));
         };
         // (The rows' lean first: most new forms that stand no squarer need nothing else sewn.)
-        if (!(squarerAt(10) || squarerAt(25)) || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
+        const bool better = squarerAt(10) || squarerAt(25) ||
+                            (allowed.orFewerOverlong && overlongOf(glyph) < overlongOf(other->second));
+        if (!better || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
             own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
             trials.reachesFurther(character, glyph, other->second, true, allowed.riseShare) || overMoreAt(10) ||
@@ -1177,6 +1182,34 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                      13.0);
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
+    // An accent kept whole under its hooked ends for what its letter, converted with it, sewed
+    // worse (Oswald's "Ñ", its "N" piling 7 layers at 10 mm against 4, kept its tilde in one
+    // column, its rows running along the stroke: 38 stitches too long at 25 mm) is sewn with its
+    // plain letter in two more forms: converted as the font is, and whole under its hooked ends
+    // but cut where its rows lean. Each letter takes the first that, so sewn, stands squarer or
+    // lays fewer overlong stitches and sews no worse (its top may rise as an apex's may: nothing
+    // stands above an accent).
+    for (const bool whole : {false, true}) {
+        TrueTypeConversion::Options accentOptions = fontOptions;
+        accentOptions.outline.squareHookedEnds = !whole;
+        accentOptions.outline.cutColumnsWhereRowsLean = whole;
+        EmbroideryFont other = font;
+        addAccentedLetters(other, source, accentOptions);
+        sewAccentedLettersAsTheirPlainLetters(other, source, options);
+        std::erase_if(other.glyphs, [&](const auto& entry) {
+            return kAccented.find(entry.first) == std::string::npos ||
+                   GlyphTrials::sameForm(entry.second, font.glyphs.at(entry.first));
+        });
+        keepOtherUnlessSquarerAndNoWorse(other, font, trials, NewFormAllowance{0.02, 0, false, false, true});
+        std::string taken;
+        for (auto& [character, glyph] : other.glyphs)
+            if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
+                font.glyphs[character] = std::move(glyph);
+                taken += character;
+            }
+        log << stem << ": accents " << (whole ? "whole under hooked ends, cut where their rows lean," : "as the font converts them")
+            << " in \"" << taken << "\"\n";
+    }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.license = text;
     giveStableIds(font);
