@@ -576,7 +576,7 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
 // its stems whole (`whole`); elsewhere it keeps that. Returns the characters that keep it.
 std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const EmbroideryFont& whole, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto other = whole.glyphs.find(character);
@@ -587,9 +587,32 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
             return trials.leanDegrees(character, glyph, heightMM) >
                    trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
         };
+        // (Cut rows that reach higher, but no further than the letter is drawn, a squared end's
+        // last row lying along its top, or but a little past it (half a thread's width at 10 mm), are
+        // no worse where the cut form stands clearly squarer at both sizes, stretches no stitch
+        // further, piles no more layers and lays fewer overlong stitches: Oswald's "x" stood at
+        // 11.1 degrees at 10 and 25 mm so cut, 14.6 and 14.7 whole, with 7 stitches overlong
+        // against 14, its tops at 10 mm 0.12 mm past its outline.)
+        constexpr double kRiseShare = 0.01, kSquarerDegrees = 2.0;
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - kSquarerDegrees;
+        };
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        auto overMoreAt = [&](double heightMM) {
+            return trials.overshoot(character, glyph, heightMM) > trials.overshoot(character, other->second, heightMM) + kOverSlack;
+        };
+        const bool reachesFurther =
+            trials.reachesFurther(character, glyph, other->second) &&
+            (trials.reachesFurther(character, glyph, other->second, false, 1.0) || !squarerAt(10) || !squarerAt(25) || trials.reachesFurther(character, glyph, other->second, true, kRiseShare) ||
+             overMoreAt(10) || overMoreAt(25) || overlongOf(glyph) >= overlongOf(other->second) ||
+             own.mostLayers > theirs.mostLayers ||
+             trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second));
         if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
-            trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
+            reachesFurther || leansMoreAt(10) || leansMoreAt(25)) {
             glyph = other->second;
             kept += character;
         }

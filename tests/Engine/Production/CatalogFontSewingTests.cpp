@@ -587,7 +587,9 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
-// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°).
+// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Oswald's "x" kept its
+// diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
+// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -604,6 +606,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
         {"quillmarsh-catalog-breeserif-1", "v", 18, 7.0},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
+        {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
     const auto fonts = catalogFonts();
     for (const auto& [id, glyph, overlong, lean] : most) {
