@@ -884,7 +884,7 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
 {
     constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
                      kOverlongGrowth = 1.1;
-    constexpr int kFewMoreOverlong = 2;
+    constexpr int kFewMoreOverlong = 2, kManyOverlong = 10;
     // The smallest counter the font's plain letters and figures leave open at 5 and 10 mm, found
     // once asked for (its accented letters are sewn as their plain letters after this choice).
     std::map<double, double> smallest;
@@ -924,10 +924,18 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return mine.closed.size() > theirs.closed.size() ||
                    (mine.smallestMM2 < theirs.smallestMM2 && mine.smallestMM2 < smallestAt(heightMM));
         };
+        // (Or, standing no squarer, lays at most half the overlong stitches of a form that lays
+        // many: Oswald's "8", its bowls' rows paired by their share of rails that run unevenly
+        // round its waist, 45 at 10 and 25 mm together, 6 so cut.)
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        const bool halvesOverlong =
+            overlongOf(glyph) >= kManyOverlong && 2 * overlongOf(other) <= overlongOf(glyph);
         if (theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || worseAt(10) || worseAt(25) ||
-            !(squarerAt(10) || squarerAt(25)) || narrowsAt(5) || narrowsAt(10) ||
+            !(squarerAt(10) || squarerAt(25) || halvesOverlong) || narrowsAt(5) || narrowsAt(10) ||
             trials.trimsAt(character, other, 5) > trials.trimsAt(character, glyph, 5))
             continue;
         glyph = other;
