@@ -1227,9 +1227,15 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         EmbroideryFont other = font;
         addAccentedLetters(other, source, accentOptions);
         sewAccentedLettersAsTheirPlainLetters(other, source, options);
+        // (Nor where it leaves a bare patch inside the letter: Oswald's "ç", its cedilla cut where
+        // its rows lean, left one at 25 mm where the bowl meets it.)
         std::erase_if(other.glyphs, [&](const auto& entry) {
-            return kAccented.find(entry.first) == std::string::npos ||
-                   GlyphTrials::sameForm(entry.second, font.glyphs.at(entry.first));
+            if (kAccented.find(entry.first) == std::string::npos)
+                return true;
+            const auto& chosen = font.glyphs.at(entry.first);
+            return GlyphTrials::sameForm(entry.second, chosen) ||
+                   trials.sewnCounters(entry.first, entry.second, 10) > trials.sewnCounters(entry.first, chosen, 10) ||
+                   trials.sewnCounters(entry.first, entry.second, 25) > trials.sewnCounters(entry.first, chosen, 25);
         });
         keepOtherUnlessSquarerAndNoWorse(other, font, trials, NewFormAllowance{0.02, 0, false, false, true});
         std::string taken;
