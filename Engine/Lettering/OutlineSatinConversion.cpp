@@ -4669,10 +4669,12 @@ std::optional<SatinRails> railsBetweenRuns(const std::vector<FPoint>& ring, std:
 // join), from where that line leaves the outline to where it meets it again or the wedge
 // beside it runs thin (the counter close to the stem's side: that thin stretch stays with the
 // stem, the wedge cut off across there), and sewn with the bowl whose end it meets. The
-// stem's rails then run about straight. Kept only where every column sews cleanly and their
-// rows stand clearly squarer than before.
+// stem's rails then run about straight. With `cutAtBends`, a stem that still leans for the bend
+// it turns into beyond the wedges (the tail of a "g") is cut square where its stretch ends, as
+// columns are cut at their bends. Kept only where every column sews cleanly and their rows
+// stand clearly squarer than before.
 void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
-                           const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+                           const OutlineSatinConversion::Options& options, bool cutAtBends, std::vector<Piece>& pieces)
 {
     constexpr double kStraightDegrees = 8.0; // how far the centre line of a stretch bends
     constexpr double kWiderShare = 1.45;     // how much wider than the stem a square cut may be
@@ -4991,8 +4993,31 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
             if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
                 continue;
             made.insert(made.begin(), stemPiece);
-            if (rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees)
+            // A stem freed of its wedges that still leans, turning into a bend beyond them (the
+            // stem of a "g" into its tail), is judged cut square where its stretch ends, where
+            // the columns are cut at their bends: the parts beyond the first sewn after it.
+            std::vector<Piece> beyond;
+            std::optional<std::vector<Segment>> cutSegments;
+            if (rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees && cutAtBends) {
+                std::vector<Segment> trialSegments = segments;
+                trialSegments[pieces[p].held.front()] = stemSegment;
+                std::vector<Piece> cut{stemPiece};
+                cut.front().held = pieces[p].held;
+                squareStretchesAtBends(region, trialSegments, cell, options, cut);
+                std::vector<Piece> all = cut;
+                all.insert(all.end(), made.begin() + 1, made.end());
+                if (cut.size() > 1 && pieces.size() + cut.size() - 1 <= kMostPiecesPerRegion &&
+                    rowLean(all).degrees <= rowLean(was).degrees - kSquarerDegrees) {
+                    made.front() = cut.front();
+                    beyond.assign(cut.begin() + 1, cut.end());
+                    stemSegment = trialSegments[pieces[p].held.front()];
+                    cutSegments = std::move(trialSegments);
+                }
+            }
+            if (!cutSegments && rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees)
                 continue;
+            if (cutSegments)
+                segments = std::move(*cutSegments);
             made.front().held = pieces[p].held;
             segments[pieces[p].held.front()] = stemSegment;
             pieces[p] = std::move(made.front());
@@ -5008,6 +5033,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 segments[pieces[grown[k].piece].held.front()] = bowlSegment;
                 pieces[grown[k].piece] = std::move(made[k + 1]);
             }
+            pieces.insert(pieces.end(), beyond.begin(), beyond.end());
             break;
         }
     }
@@ -5472,7 +5498,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         if (stretchesAtBends)
             squareStretchesAtBends(region, segments, cell, options, out);
         if (options.giveJoinWedgesToBowls)
-            giveJoinWedgesToBowls(region, segments, cell, options, out);
+            giveJoinWedgesToBowls(region, segments, cell, options, stretchesAtBends, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
         if (options.cutColumnsWhereRowsLean)

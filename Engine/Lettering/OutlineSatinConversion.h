@@ -86,8 +86,9 @@ struct Options {
     // or a "p"), sewn with the stem so that its rail runs out round them, are cut off along
     // the line of the stem's straight side and sewn with the bowl, its ends cut off across
     // where they run thin beside the stem, so that the stem's rows stand square from its head
-    // to its foot.
-    // Off unless asked for.
+    // to its foot. Where columns are cut at their bends, a stem that, freed of its wedges, still
+    // turns into a bend beyond them (the stem of a "g" into its tail) is cut square where its
+    // stretch ends there too. Off unless asked for.
     bool giveJoinWedgesToBowls = false;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where

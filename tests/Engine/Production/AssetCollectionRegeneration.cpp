@@ -584,7 +584,7 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
 // that. Returns the characters that keep it.
 std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const EmbroideryFont& whole, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5, kTradedLeanDegrees = 3.0;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kTradedLeanDegrees = 3.0;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto other = whole.glyphs.find(character);
@@ -597,9 +597,34 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
         const double more10 = moreLeanAt(10), more25 = moreLeanAt(25);
         const bool leansMore = (more10 > kLeanSlackDegrees || more25 > kLeanSlackDegrees) &&
                                (more10 + more25 > -kLeanSlackDegrees || std::max(more10, more25) > kTradedLeanDegrees);
+        // (Cut rows that reach higher, but no further than the letter is drawn, a squared end's
+        // last row lying along its top, or but a little past it (half a thread's width at 10 mm), are
+        // no worse where the cut form stands clearly squarer at both sizes, stretches no stitch
+        // further, piles no more layers and lays fewer overlong stitches: Oswald's "x" stood at
+        // 11.1 degrees at 10 and 25 mm so cut, 14.6 and 14.7 whole, with 7 stitches overlong
+        // against 14, its tops at 10 mm 0.12 mm past its outline.)
+        constexpr double kRiseShare = 0.01, kSquarerDegrees = 2.0;
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - kSquarerDegrees;
+        };
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        auto overMoreAt = [&](double heightMM) {
+            return trials.overshoot(character, glyph, heightMM) >
+                   trials.overshoot(character, other->second, heightMM) + kOverSlack;
+        };
+        const bool reachesFurther =
+            trials.reachesFurther(character, glyph, other->second) &&
+            (trials.reachesFurther(character, glyph, other->second, false, 1.0) || !squarerAt(10) || !squarerAt(25) ||
+             trials.reachesFurther(character, glyph, other->second, true, kRiseShare) ||
+             overMoreAt(10) || overMoreAt(25) || overlongOf(glyph) >= overlongOf(other->second) ||
+             own.mostLayers > theirs.mostLayers ||
+             trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second));
         if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
-            trials.reachesFurther(character, glyph, other->second) || leansMore) {
+            reachesFurther || leansMore) {
             glyph = other->second;
             kept += character;
         }
@@ -616,7 +641,8 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
 // Returns the characters that keep it.
 std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFont& without, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kSquarerDegrees = 1.0, kFarSquarerDegrees = 10.0;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kSquarerDegrees = 1.0, kClearlySquarerDegrees = 5.0,
+                     kFarSquarerDegrees = 10.0;
     constexpr int kLayersAtJoins = 10;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -638,8 +664,19 @@ std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFo
         // fonts' joins hold and close a counter at 5 mm: Oswald's "4", its stub cut off, stood
         // at 7 degrees against 34, with 7 layers at 10 mm against 5.)
         const bool farSquarer = squarerAt(10, kFarSquarerDegrees) && squarerAt(25, kFarSquarerDegrees);
+        // (One that stands clearly squarer at both and lays at most half the overlong stitches
+        // may pile a layer more where the pieces it parts off meet the stem: Barlow's "g", its
+        // stem cut off both joins' wedges and square where it turns into its tail, stood at 8.8
+        // and 9.5 degrees against 17.7 and 15.2, 7 stitches overlong against 91, with 7 layers
+        // at 25 mm against 6; Bree Serif's "i", its spur parted off, 5.2 and 2.9 against 11.0
+        // and 9.7, 3 overlong against 17, with 5 layers at 10 mm against 4.)
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        const bool layerMore = squarerAt(10, kClearlySquarerDegrees) && squarerAt(25, kClearlySquarerDegrees) &&
+                               2 * overlongOf(glyph) <= overlongOf(other->second);
         auto pilesMoreThan = [&](int mine, int others) {
-            return mine > (farSquarer ? std::max(others, kLayersAtJoins) : others);
+            return mine > (farSquarer ? std::max(others, kLayersAtJoins) : layerMore ? others + 1 : others);
         };
         if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMoreThan(own.mostLayers, theirs.mostLayers) ||
             pilesMoreThan(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
@@ -716,6 +753,9 @@ struct NewFormAllowance {
     // A layer more where the new form stands clearly squarer at both sizes and lays fewer
     // overlong stitches (its end pieces meeting the stroke they end).
     bool layerMoreWhereFarSquarer = false;
+    // A new form that stands no squarer may still be taken where it lays fewer overlong
+    // stitches at 10 and 25 mm together (an accent whose rows no longer run along it).
+    bool orFewerOverlong = false;
 };
 
 // Where a new form may lay no more overlong stitches, one whose rows stand much squarer at
@@ -778,7 +818,9 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
                             trials.leanDegrees(character, other->second, 25) - trials.leanDegrees(character, glyph, 25));
         };
         // (The rows' lean first: most new forms that stand no squarer need nothing else sewn.)
-        if (!(squarerAt(10) || squarerAt(25)) || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
+        const bool better = squarerAt(10) || squarerAt(25) ||
+                            (allowed.orFewerOverlong && overlongOf(glyph) < overlongOf(other->second));
+        if (!better || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
             own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
             trials.reachesFurther(character, glyph, other->second, true, allowed.riseShare) || overMoreAt(10) ||
@@ -877,7 +919,7 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
 {
     constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
                      kOverlongGrowth = 1.1;
-    constexpr int kFewMoreOverlong = 2;
+    constexpr int kFewMoreOverlong = 2, kManyOverlong = 10;
     // The smallest counter the font's plain letters and figures leave open at 5 and 10 mm, found
     // once asked for (its accented letters are sewn as their plain letters after this choice).
     std::map<double, double> smallest;
@@ -917,10 +959,18 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return mine.closed.size() > theirs.closed.size() ||
                    (mine.smallestMM2 < theirs.smallestMM2 && mine.smallestMM2 < smallestAt(heightMM));
         };
+        // (Or, standing no squarer, lays at most half the overlong stitches of a form that lays
+        // many: Oswald's "8", its bowls' rows paired by their share of rails that run unevenly
+        // round its waist, 45 at 10 and 25 mm together, 6 so cut.)
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        const bool halvesOverlong =
+            overlongOf(glyph) >= kManyOverlong && 2 * overlongOf(other) <= overlongOf(glyph);
         if (theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || worseAt(10) || worseAt(25) ||
-            !(squarerAt(10) || squarerAt(25)) || narrowsAt(5) || narrowsAt(10) ||
+            !(squarerAt(10) || squarerAt(25) || halvesOverlong) || narrowsAt(5) || narrowsAt(10) ||
             trials.trimsAt(character, other, 5) > trials.trimsAt(character, glyph, 5))
             continue;
         glyph = other;
@@ -1308,6 +1358,40 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
+    // An accent kept whole under its hooked ends for what its letter, converted with it, sewed
+    // worse (Oswald's "Ñ", its "N" piling 7 layers at 10 mm against 4, kept its tilde in one
+    // column, its rows running along the stroke: 38 stitches too long at 25 mm) is sewn with its
+    // plain letter in two more forms: converted as the font is, and whole under its hooked ends
+    // but cut where its rows lean. Each letter takes the first that, so sewn, stands squarer or
+    // lays fewer overlong stitches and sews no worse (its top may rise as an apex's may: nothing
+    // stands above an accent).
+    for (const bool whole : {false, true}) {
+        TrueTypeConversion::Options accentOptions = fontOptions;
+        accentOptions.outline.squareHookedEnds = !whole;
+        accentOptions.outline.cutColumnsWhereRowsLean = whole;
+        EmbroideryFont other = font;
+        addAccentedLetters(other, source, accentOptions);
+        sewAccentedLettersAsTheirPlainLetters(other, source, options);
+        // (Nor where it leaves a bare patch inside the letter: Oswald's "ç", its cedilla cut where
+        // its rows lean, left one at 25 mm where the bowl meets it.)
+        std::erase_if(other.glyphs, [&](const auto& entry) {
+            if (kAccented.find(entry.first) == std::string::npos)
+                return true;
+            const auto& chosen = font.glyphs.at(entry.first);
+            return GlyphTrials::sameForm(entry.second, chosen) ||
+                   trials.sewnCounters(entry.first, entry.second, 10) > trials.sewnCounters(entry.first, chosen, 10) ||
+                   trials.sewnCounters(entry.first, entry.second, 25) > trials.sewnCounters(entry.first, chosen, 25);
+        });
+        keepOtherUnlessSquarerAndNoWorse(other, font, trials, NewFormAllowance{0.02, 0, false, false, true});
+        std::string taken;
+        for (auto& [character, glyph] : other.glyphs)
+            if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
+                font.glyphs[character] = std::move(glyph);
+                taken += character;
+            }
+        log << stem << ": accents " << (whole ? "whole under hooked ends, cut where their rows lean," : "as the font converts them")
+            << " in \"" << taken << "\"\n";
+    }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.id = id;
     return font;

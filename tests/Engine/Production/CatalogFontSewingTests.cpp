@@ -620,6 +620,8 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 // the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
 // and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
 // their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm).
+// Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
+// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -637,6 +639,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
         {"quillmarsh-catalog-lora-1", "x", 28, 9.5},
+        {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
     const auto fonts = catalogFonts();
     for (const auto& [id, glyph, overlong, lean] : most) {
@@ -863,6 +866,25 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"k", 9.0, 5.4, 10},
                         {"E", 10.6, 6.6, 17},
                         {"N", 8.9, 5.2, 4}}}});
+// An accent whose hooked ends the conversion squares was kept whole under them where its letter,
+// converted with it, sewed worse, and then sewn with its plain letter as it was: Oswald's "Ñ"
+// laid its tilde in one column whose rows ran along the stroke (38 stitches at 25 mm longer than
+// the stroke they crossed, 2.4 times it), its acute and grave accents 5–9 each. Sewn with the
+// plain letter in the forms the font converts and, whole under its hooked ends, cut where its
+// rows lean, each takes the one that sews better (and leaves no bare patch inside it: so cut,
+// Oswald's "ç" left one where its bowl meets the cedilla): held, the most lean (degrees, at 10
+// and 25 mm) and stitches too long at 25 mm.
+TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1",
+         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 10.5, 8.5, 3}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}}},
+        {"quillmarsh-catalog-notosans-1", {{"Á", 9.5, 8.0, 1}, {"á", 7.5, 6.5, 1}}},
+        {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.0, 8}}},
+    };
+    expectLeanAtMost(most);
 }
 
 // A flat-topped circumflex was sewn as one column turning over its apex, its rows leaning
@@ -1032,6 +1054,10 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // the bowl, its ends cut off across where they run thin beside the stem, it stands at 10.0°
 // and 8.4° (4 and no stitches too long, 15 and 52 before), its "p" so at 9.1° and 8.4° (7.2°
 // and 6.3° before, its head a fan of long rows: 7 and no stitches too long, 11 and 28 before).
+// Barlow's "g" ran its stem from its top join with the bowl round into its tail as one column
+// (17.7° and 15.2°, 29 and 62 stitches too long): its wedges given to the bowl and the stem
+// then cut square where it turns into its tail, 8.8° and 9.5° (4 and 3); Bree Serif's "b",
+// its wedges so given, 9.9° and 8.9° (12.4° and 11.6°, 18 too long at 25 mm before, now 11).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -1055,8 +1081,9 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
-          {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
+          {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.0, 5}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 9.0, 7.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.0, 7.5}}},
+        {"quillmarsh-catalog-breeserif-1", {{"b", 10.5, 9.5, 12}}},
     };
     expectLeanAtMost(most);
 }
@@ -1070,16 +1097,19 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // second stretch for the stub to lie between. Parted off along the line of the stem's side,
 // the spur or stub sews as a short column of its own and the stem, ending square across its
 // own top, is cut square where its stretch turns into the bowl or the tail: the most lean
-// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm. Its "i" (and "ï") kept the spur
+// with the stem (11.0° and 9.7°, 14 too long) for a layer more where the spur meets the stem;
+// parted off, 5.2° and 2.9° (3).
 TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 8.0, 7.0}, {"u", 9.5, 9.5}}},
+         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 8.0, 7.0}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
+          {"ï", 6.0, 3.5}}},
     };
     expectLeanAtMost(most);
-    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}};
+    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}, {"i", 4}, {"ï", 4}};
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-breeserif-1")
             continue;
@@ -1100,7 +1130,9 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 // cross (83 before). Its "r" (ends at their tips) leaned 14.6° and 13.6°; cut where its rows
 // lean, 10.3° and 11.4°. Its "u" family keeps the form chosen before (14.0° and 14.4°): cut
 // where its rows lean it stood at 12.7° and 12.9° only beside a head cut otherwise, its heads'
-// rows still turning into the spurs.
+// rows still turning into the spurs. Oswald's "8" stood no squarer so cut (7.6° and 6.6°
+// against 8.1° and 6.7°) but laid 3 and 3 stitches too long at 10 and 25 mm against 10 and 35;
+// it is cut so now.
 TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -1110,6 +1142,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notoserif-1",
          {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 11.0, 12.0},
           {"u", 14.5, 15.0}, {"ù", 14.5, 15.0}, {"ú", 14.5, 15.0}, {"ü", 14.5, 15.0}}},
+        {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
     };
     expectLeanAtMost(most);
     for (const auto& font : catalogFonts())
