@@ -5060,27 +5060,44 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             length += points[i].distance(points[i - 1]);
         return length;
     };
-    // The leg (not `self`) one of whose ends runs from `outer` to `crotch`, turned to end there
-    // with its left rail at `outer`.
-    auto legEndingAt = [&](std::size_t self, FPoint outer, FPoint crotch) -> std::optional<std::size_t> {
+    // The leg (not `self`) one of whose ends runs from `outer` to `crotch`: `reversed` turns it
+    // to end there, `swapped` then sets its left rail at `outer`.
+    struct Leg {
+        std::size_t index;
+        bool reversed, swapped;
+    };
+    auto legEndingAt = [&](std::size_t self, FPoint outer, FPoint crotch) -> std::optional<Leg> {
         for (std::size_t j = 0; j < columns.size(); ++j) {
             if (j == self || !columns[j])
                 continue;
-            SatinRails& r = *columns[j];
+            const SatinRails& r = *columns[j];
             if (r.left.points.size() < 2 || r.right.points.size() < 2)
                 continue;
-            for (int turn = 0; turn < 2; ++turn) {
-                const FPoint a = r.left.points.back(), b = r.right.points.back();
+            for (const bool reversed : {false, true}) {
+                const FPoint a = reversed ? r.right.points.front() : r.left.points.back();
+                const FPoint b = reversed ? r.left.points.front() : r.right.points.back();
                 if (a.distance(outer) <= near && b.distance(crotch) <= near)
-                    return j;
-                if (b.distance(outer) <= near && a.distance(crotch) <= near) {
-                    std::swap(r.left, r.right);
-                    return j;
-                }
-                reverse(r);
+                    return Leg{j, reversed, false};
+                if (b.distance(outer) <= near && a.distance(crotch) <= near)
+                    return Leg{j, reversed, true};
             }
         }
         return std::nullopt;
+    };
+    auto turn = [&](SatinRails r, const Leg& leg) {
+        if (leg.reversed)
+            reverse(r);
+        if (leg.swapped)
+            std::swap(r.left, r.right);
+        return r;
+    };
+    // Back to the way the leg was sewn (a leg sewn from the vertex starts at the seam's foot).
+    auto turnBack = [&](SatinRails r, const Leg& leg) {
+        if (leg.swapped)
+            std::swap(r.left, r.right);
+        if (leg.reversed)
+            reverse(r);
+        return r;
     };
     for (std::size_t p = 0; p < columns.size(); ++p) {
         if (!columns[p])
@@ -5130,7 +5147,7 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             if (!one)
                 continue;
             const auto other = legEndingAt(p, last, crotch);
-            if (!other || *other == *one)
+            if (!other || other->index == one->index)
                 continue;
             // The seam's foot: halfway along the outer edge.
             const double half = lengthOf(edge) / 2;
@@ -5151,9 +5168,8 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
                 leg.left.points.insert(leg.left.points.end(), outer.begin(), outer.end());
                 leg.right.points.push_back(foot);
             };
-            SatinRails& a = *columns[*one];
-            SatinRails& b = *columns[*other];
-            const SatinRails wasA = a, wasB = b;
+            const SatinRails wasA = turn(*columns[one->index], *one), wasB = turn(*columns[other->index], *other);
+            SatinRails a = wasA, b = wasB;
             runOn(a, std::vector<FPoint>(edge.begin() + 1, edge.begin() + std::ptrdiff_t(k)));
             std::vector<FPoint> back(edge.rbegin() + 1, edge.rend() - std::ptrdiff_t(k));
             runOn(b, std::move(back));
@@ -5166,11 +5182,10 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
                 return widestSpan(now) <= widestSpan(was) + near &&
                        angleBetween(sub(endWas, startWas), sub(endNow, endWas)) <= kLegRunsOnDegrees;
             };
-            if (!runsOn(a, wasA) || !runsOn(b, wasB)) {
-                a = wasA;
-                b = wasB;
+            if (!runsOn(a, wasA) || !runsOn(b, wasB))
                 continue;
-            }
+            columns[one->index] = turnBack(std::move(a), *one);
+            columns[other->index] = turnBack(std::move(b), *other);
             columns[p].reset();
             break;
         }

@@ -1739,16 +1739,29 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
                 most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
             return most;
         };
-        // Each leg runs on to the baseline, its rows no wider than before; the two inner rails
-        // end at one point, the seam's foot.
+        // Each leg runs on to the baseline, its rows no wider than before, and is sewn the way
+        // it was (its far end where it was); the two legs meet at the seam's foot.
+        std::vector<FPoint> feet;
         for (std::size_t i : {std::size_t(0), std::size_t(2)}) {
             ASSERT_TRUE(columns[i]) << c.name;
-            EXPECT_LE(widest(*columns[i]), widest(*c.columns[i]) + 0.1) << c.name;
-            const FPoint left = columns[i]->left.points.back(), right = columns[i]->right.points.back();
-            EXPECT_NEAR(left.y, 0.0, 1e-9) << c.name;
-            EXPECT_NEAR(right.y, 0.0, 1e-9) << c.name;
+            const SatinRails& leg = *columns[i];
+            const SatinRails& was = *c.columns[i];
+            EXPECT_LE(widest(leg), widest(was) + 0.1) << c.name;
+            const bool endsLow = was.left.points.back().y > was.left.points.front().y;
+            const FPoint farLeft = endsLow ? leg.left.points.front() : leg.left.points.back();
+            const FPoint farRight = endsLow ? leg.right.points.front() : leg.right.points.back();
+            EXPECT_EQ(farLeft, endsLow ? was.left.points.front() : was.left.points.back()) << c.name;
+            EXPECT_EQ(farRight, endsLow ? was.right.points.front() : was.right.points.back()) << c.name;
+            for (const Polyline* rail : {&leg.left, &leg.right}) {
+                const FPoint low = endsLow ? rail->points.back() : rail->points.front();
+                EXPECT_NEAR(low.y, 0.0, 1e-9) << c.name;
+                feet.push_back(low);
+            }
         }
-        EXPECT_LT(columns[0]->right.points.back().distance(columns[2]->right.points.back()), 1e-9) << c.name;
+        const bool meet = std::any_of(feet.begin(), feet.begin() + 2, [&](const FPoint& p) {
+            return std::any_of(feet.begin() + 2, feet.end(), [&](const FPoint& q) { return p.distance(q) < 1e-9; });
+        });
+        EXPECT_TRUE(meet) << c.name;
     }
 }
 
