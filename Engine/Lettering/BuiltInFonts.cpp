@@ -336,6 +336,9 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
 std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings, bool flatEnds,
                                     bool squareAtBends)
 {
+    // The point of "V", sewn round its turn, stacked level rows under the crotch as wide as
+    // both legs (up to 7.8 mm at 25 mm): it is parted between the legs.
+    const bool partVertices = character == "V";
     std::vector<PolygonGeometry::Region> regions;
     if (rings.empty())
         return {};
@@ -349,6 +352,7 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
         options.squareStemsAtBranches = false;
         options.squareStretchesAtBends = squareAtBends;
         options.flatEnds = flatEnds;
+        options.partVerticesBetweenLegs = partVertices;
         return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
         return {};

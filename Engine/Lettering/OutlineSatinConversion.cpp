@@ -101,6 +101,8 @@ constexpr double kShortestSatinRatio = 1.2;
 // may be, and how far it may turn from the first cut (degrees).
 constexpr double kFlareShare = 1.2;
 constexpr double kFlareTurnDegrees = 10.0;
+// A leg runs on over its half of a vertex only within this angle of its own way.
+constexpr double kLegRunsOnDegrees = 35.0;
 constexpr double kPi = 3.14159265358979323846;
 // Grid cells across a stroke of mean width.
 constexpr double kCellsAcrossStroke = 14.0;
@@ -5393,6 +5395,175 @@ int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, doubl
             ++count;
     });
     return count;
+// ---------------------------------------------------------------------------------------
+// Vertices parted between their legs.
+
+// The piece at the vertex where two legs meet (the point of a "V", sewn across from leg to
+// leg or down from the crotch) is parted along the line from the crotch to the middle of its
+// outer edge, and each half sewn on with the leg it finishes: the legs' rows run on across
+// them up to the seam, where rows across the whole vertex stack row upon row as wide as both
+// legs together.
+// Columns left empty are the vertices sewn on with their legs; ends within `near` meet.
+void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
+{
+    auto reverse = [](SatinRails& r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        std::swap(r.left, r.right);
+    };
+    auto lengthOf = [](const std::vector<FPoint>& points) {
+        double length = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            length += points[i].distance(points[i - 1]);
+        return length;
+    };
+    // The leg (not `self`) one of whose ends runs from `outer` to `crotch`: `reversed` turns it
+    // to end there, `swapped` then sets its left rail at `outer`.
+    struct Leg {
+        std::size_t index;
+        bool reversed, swapped;
+    };
+    auto legEndingAt = [&](std::size_t self, FPoint outer, FPoint crotch) -> std::optional<Leg> {
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            if (j == self || !columns[j])
+                continue;
+            const SatinRails& r = *columns[j];
+            if (r.left.points.size() < 2 || r.right.points.size() < 2)
+                continue;
+            for (const bool reversed : {false, true}) {
+                const FPoint a = reversed ? r.right.points.front() : r.left.points.back();
+                const FPoint b = reversed ? r.left.points.front() : r.right.points.back();
+                if (a.distance(outer) <= near && b.distance(crotch) <= near)
+                    return Leg{j, reversed, false};
+                if (b.distance(outer) <= near && a.distance(crotch) <= near)
+                    return Leg{j, reversed, true};
+            }
+        }
+        return std::nullopt;
+    };
+    auto turn = [&](SatinRails r, const Leg& leg) {
+        if (leg.reversed)
+            reverse(r);
+        if (leg.swapped)
+            std::swap(r.left, r.right);
+        return r;
+    };
+    // Back to the way the leg was sewn (a leg sewn from the vertex starts at the seam's foot).
+    auto turnBack = [&](SatinRails r, const Leg& leg) {
+        if (leg.swapped)
+            std::swap(r.left, r.right);
+        if (leg.reversed)
+            reverse(r);
+        return r;
+    };
+    for (std::size_t p = 0; p < columns.size(); ++p) {
+        if (!columns[p])
+            continue;
+        const SatinRails vertex = *columns[p];
+        const auto& l = vertex.left.points;
+        const auto& r = vertex.right.points;
+        if (l.size() < 2 || r.size() < 2)
+            continue;
+        // The crotch side (outer corner of one leg, crotch, outer corner of the other) and the
+        // vertex's outer edge between the same corners.
+        std::vector<std::pair<std::vector<FPoint>, std::vector<FPoint>>> readings;
+        const bool startsTogether = l.front().distance(r.front()) <= near;
+        const bool endsTogether = l.back().distance(r.back()) <= near;
+        if (startsTogether && endsTogether) {
+            readings.emplace_back(l, r);
+            readings.emplace_back(r, l);
+        } else if (startsTogether != endsTogether) {
+            std::vector<FPoint> a = l, b = r;
+            if (endsTogether) {
+                std::reverse(a.begin(), a.end());
+                std::reverse(b.begin(), b.end());
+            }
+            std::vector<FPoint> edge(b.begin() + 1, b.end());
+            edge.insert(edge.end(), a.rbegin(), a.rend() - 1);
+            readings.emplace_back(std::vector<FPoint>{b[1], a[0], a[1]}, std::move(edge));
+        }
+        for (const auto& [side, edge] : readings) {
+            const FPoint first = side.front(), last = side.back();
+            const FPoint chord = sub(last, first);
+            if (norm(chord) <= 2 * near || edge.size() < 2)
+                continue;
+            // The crotch: the point of the crotch side furthest from the chord between the corners.
+            std::size_t c = 0;
+            double deepest = 0;
+            for (std::size_t i = 1; i + 1 < side.size(); ++i) {
+                const double depth = std::fabs(cross(chord, sub(side[i], first))) / norm(chord);
+                if (depth > deepest) {
+                    deepest = depth;
+                    c = i;
+                }
+            }
+            if (c == 0 || deepest <= 2 * near)
+                continue;
+            const FPoint crotch = side[c];
+            const auto one = legEndingAt(p, first, crotch);
+            if (!one)
+                continue;
+            const auto other = legEndingAt(p, last, crotch);
+            if (!other || other->index == one->index)
+                continue;
+            // The seam's foot: halfway along the outer edge.
+            const double half = lengthOf(edge) / 2;
+            std::size_t k = 1;
+            double travelled = 0;
+            while (k + 1 < edge.size() && travelled + edge[k].distance(edge[k - 1]) < half) {
+                travelled += edge[k].distance(edge[k - 1]);
+                ++k;
+            }
+            const double step = edge[k].distance(edge[k - 1]);
+            const FPoint foot = step > 0 ? add(edge[k - 1], scaled(sub(edge[k], edge[k - 1]), (half - travelled) / step))
+                                         : edge[k];
+            // Each leg runs on round its outer corner to the foot's side of the edge, its inner
+            // rail down the seam: its last row lies along the edge's middle.
+            auto runOn = [&](SatinRails& leg, std::vector<FPoint> outer) {
+                if (outer.empty())
+                    outer.push_back(foot);
+                leg.left.points.insert(leg.left.points.end(), outer.begin(), outer.end());
+                leg.right.points.push_back(foot);
+            };
+            const SatinRails wasA = turn(*columns[one->index], *one), wasB = turn(*columns[other->index], *other);
+            SatinRails a = wasA, b = wasB;
+            runOn(a, std::vector<FPoint>(edge.begin() + 1, edge.begin() + std::ptrdiff_t(k)));
+            std::vector<FPoint> back(edge.rbegin() + 1, edge.rend() - std::ptrdiff_t(k));
+            runOn(b, std::move(back));
+            // Only where the legs' rows stay no longer than they were, and run on the way the
+            // legs do.
+            auto runsOn = [&](const SatinRails& now, const SatinRails& was) {
+                const FPoint endWas = scaled(add(was.left.points.back(), was.right.points.back()), 0.5);
+                const FPoint startWas = scaled(add(was.left.points.front(), was.right.points.front()), 0.5);
+                const FPoint endNow = scaled(add(now.left.points.back(), now.right.points.back()), 0.5);
+                return widestSpan(now) <= widestSpan(was) + near &&
+                       angleBetween(sub(endWas, startWas), sub(endNow, endWas)) <= kLegRunsOnDegrees;
+            };
+            if (!runsOn(a, wasA) || !runsOn(b, wasB))
+                continue;
+            columns[one->index] = turnBack(std::move(a), *one);
+            columns[other->index] = turnBack(std::move(b), *other);
+            columns[p].reset();
+            break;
+        }
+    }
+}
+
+void partVerticesBetweenLegs(std::vector<Piece>& pieces, double cell)
+{
+    std::vector<std::optional<SatinRails>> columns;
+    for (const Piece& piece : pieces)
+        columns.push_back(piece.rails && !piece.dot ? piece.rails : std::nullopt);
+    partVertices(columns, std::max(cell, 1e-6));
+    std::vector<Piece> kept;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].rails && !pieces[i].dot && !columns[i])
+            continue;
+        if (columns[i])
+            pieces[i].rails = std::move(columns[i]);
+        kept.push_back(std::move(pieces[i]));
+    }
+    pieces = std::move(kept);
 }
 
 // One region into satin and fill pieces, in sewing order.
@@ -5708,6 +5879,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         }
     }
     necks += regionNecks;
+    if (options.partVerticesBetweenLegs)
+        partVerticesBetweenLegs(pieces, cell);
 
     // Sewing order: from the leftmost end, always on to the nearest end of what is left.
     auto ends = [](const Piece& piece) {
@@ -5854,6 +6027,9 @@ std::vector<PolygonGeometry::Region> partsSetApart(std::vector<PolygonGeometry::
 double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
 {
     return options.maxSatinWidthMM * (1 + satin.pullCompensationPercent.value_or(0) / 100) + 2 * satin.pullCompensation;
+void OutlineSatinConversion::partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM)
+{
+    partVertices(columns, nearMM);
 }
 
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,

@@ -4,11 +4,13 @@
 // satin and fill objects.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/FillParameters.h"
+#include "Engine/Model/SatinObject.h"
 #include "Engine/Model/SatinParameters.h"
 
 namespace qm {
@@ -172,6 +174,11 @@ struct Options {
     // thickness. Off unless asked for: the parts beside the stem may lean where the foot's
     // bracket rises into it.
     bool runStemsThroughFeet = false;
+    // The piece at a vertex where two legs meet (the point of a "V" or a "W", sewn across from
+    // leg to leg or down from the crotch) is parted from the crotch to the middle of its outer
+    // edge, each half sewn on with its leg: the legs' rows run on up to the seam, where rows
+    // across the vertex stack as wide as both legs together. Off unless asked for.
+    bool partVerticesBetweenLegs = false;
     SatinParameters satin;
     FillParameters fill;
 
@@ -204,6 +211,12 @@ double longestCoverStitchMM(const Options& options, const SatinParameters& satin
 // GenerationError::invalidParameter "Use a positive satin width range and a weight within
 // ±5 mm." for bad options (or a part gap that is negative or not a number).
 Result convert(const std::vector<PolygonGeometry::Region>& regions, const Options& options, const std::string& name);
+
+// The vertices among a letter's satin columns (`columns`, in sewing order) parted between
+// their legs, as `partVerticesBetweenLegs` parts them in a conversion: a leg takes in its half
+// of a vertex whose crotch and outer corner its end meets within `nearMM`, and the vertex's
+// column is left empty.
+void partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM);
 
 } // namespace OutlineSatinConversion
 } // namespace qm

@@ -330,8 +330,9 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                                      // rows then stand squarer: the N's acute corners, joined so,
                                      // add a piece), an "S" where it bends back; the two
                                      // tops of "V" and "W", cut level, are short satins of
-                                     // their own.
-                                     {"V", 5, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     // their own; the point of "V" is parted between its legs,
+                                     // each sewing its half.
+                                     {"V", 4, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;

@@ -1919,6 +1919,76 @@ TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
         EXPECT_EQ(alongUnderStem(through), 0);
         EXPECT_GE(counted(OutlineSatinConversion::convert(regions, through, "i")).satins,
                   counted(OutlineSatinConversion::convert(regions, cutBack, "i")).satins + 1);
+// The point of a "V" sewn as a column of its own (down from the crotch, Oswald's; across
+// from leg to leg under the crotch, Bree Serif's) stacks rows as wide as both legs together
+// under the crotch. Parted between the legs, each leg runs on over its half to the baseline,
+// its rows no wider than the leg's own, the two meeting along one seam; a vertex its legs do
+// not meet stays as it is.
+TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::optional<SatinRails>> columns;
+        bool parted;
+    };
+    const std::vector<Case> cases = {
+        {"down from the crotch",
+         {rails({{5.016, -20.17}, {7.93, -6.584}}, {{1.935, -19.517}, {4.964, -5.963}}),
+          rails({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
+          rails({{7.934, -6.585}, {10.902, -21.105}}, {{10.676, -5.992}, {13.868, -20.433}})},
+         true},
+        {"across under the crotch",
+         {rails({{8.57, -4.05}, {2.94, -19.98}}, {{12.56, -5.38}, {7.56, -20.53}}),
+          rails({{16.29, -4.08}, {14.89, 0}, {10, 0}, {8.58, -4.03}}, {{16.29, -4.08}, {12.59, -5.37}, {8.58, -4.03}}),
+          rails({{21.95, -20.58}, {16.29, -4.10}}, {{18.04, -21.64}, {12.63, -5.38}})},
+         true},
+        {"legs ending short of it",
+         {rails({{5.016, -21.17}, {7.93, -7.584}}, {{1.935, -20.517}, {4.964, -6.963}}),
+          rails({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
+          rails({{7.934, -7.585}, {10.902, -22.105}}, {{10.676, -6.992}, {13.868, -21.433}})},
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::optional<SatinRails>> columns = c.columns;
+        OutlineSatinConversion::partVerticesBetweenLegs(columns, 0.1);
+        if (!c.parted) {
+            EXPECT_EQ(columns, c.columns) << c.name;
+            continue;
+        }
+        ASSERT_EQ(columns.size(), 3u) << c.name;
+        EXPECT_FALSE(columns[1]) << c.name;
+        auto widest = [](const SatinRails& r) {
+            double most = 0;
+            for (int k = 0; k <= 50; ++k)
+                most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
+            return most;
+        };
+        // Each leg runs on to the baseline, its rows no wider than before, and is sewn the way
+        // it was (its far end where it was); the two legs meet at the seam's foot.
+        std::vector<FPoint> feet;
+        for (std::size_t i : {std::size_t(0), std::size_t(2)}) {
+            ASSERT_TRUE(columns[i]) << c.name;
+            const SatinRails& leg = *columns[i];
+            const SatinRails& was = *c.columns[i];
+            EXPECT_LE(widest(leg), widest(was) + 0.1) << c.name;
+            const bool endsLow = was.left.points.back().y > was.left.points.front().y;
+            const FPoint farLeft = endsLow ? leg.left.points.front() : leg.left.points.back();
+            const FPoint farRight = endsLow ? leg.right.points.front() : leg.right.points.back();
+            EXPECT_EQ(farLeft, endsLow ? was.left.points.front() : was.left.points.back()) << c.name;
+            EXPECT_EQ(farRight, endsLow ? was.right.points.front() : was.right.points.back()) << c.name;
+            for (const Polyline* rail : {&leg.left, &leg.right}) {
+                const FPoint low = endsLow ? rail->points.back() : rail->points.front();
+                EXPECT_NEAR(low.y, 0.0, 1e-9) << c.name;
+                feet.push_back(low);
+            }
+        }
+        const bool meet = std::any_of(feet.begin(), feet.begin() + 2, [&](const FPoint& p) {
+            return std::any_of(feet.begin() + 2, feet.end(), [&](const FPoint& q) { return p.distance(q) < 1e-9; });
+        });
+        EXPECT_TRUE(meet) << c.name;
     }
 }
 

@@ -317,6 +317,12 @@ public:
         return fontsurvey::sewnCounters(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.35, 0.05, 0.2);
     }
 
+    // The glyph alone in a font named as the converted one.
+    EmbroideryFont fontOf(const std::string& character, const EmbroideryFont::Glyph& glyph) const
+    {
+        return EmbroideryFont(id_, name_, license_, capHeight_, {{character, glyph}}, {});
+    }
+
     // Whether the two are one form, whatever their pieces' ids.
     static bool sameForm(const EmbroideryFont::Glyph& a, const EmbroideryFont::Glyph& b)
     {
@@ -332,11 +338,6 @@ private:
         if (!over)
             over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6);
         return *over;
-    }
-
-    EmbroideryFont fontOf(const std::string& character, const EmbroideryFont::Glyph& glyph) const
-    {
-        return EmbroideryFont(id_, name_, license_, capHeight_, {{character, glyph}}, {});
     }
 
     struct Trial {
@@ -845,6 +846,10 @@ struct HeadsApartTerms {
     double edgeRowOver = 4.4;
     bool fewerLayersEnough = false;
     bool toOutline = false;
+    // How much more a glyph may lean, where it lays at most `overlongShare` of the overlong
+    // stitches at 25 mm.
+    double leanSlackDegrees = 0.5;
+    double overlongShare = 1.0;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -859,12 +864,13 @@ struct HeadsApartTerms {
 // at 25 mm against 83, and was refused for 6 layers at 10 mm against 5; Bree Serif's "v", 5
 // layers at 25 mm against 9, for 6 at 10 mm against 5), reaches no further and leans no more
 // at either size than as chosen. Returns the characters that take it. (Arms cut off their
-// stems' sides, the arm of "r", are taken on the same terms.)
+// stems' sides, the arm of "r", are taken on the same terms; vertices parted between their
+// legs too, but for leaning more where they lay far fewer overlong stitches: `terms`.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials,
                                              const HeadsApartTerms& terms = HeadsApartTerms{})
 {
-    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02;
+    constexpr double kOverSlack = 0.02;
     // (With `toOutline`, rows ending on the letter's edge may reach past it by the satins'
     // pull compensation.)
     constexpr double kPulledPastMM = 0.2;
@@ -878,14 +884,14 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other);
         auto leansMoreAt = [&](double heightMM) {
             return trials.leanDegrees(character, other, heightMM) >
-                   trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees;
+                   trials.leanDegrees(character, glyph, heightMM) + terms.leanSlackDegrees;
         };
         auto overMoreAt = [&](double heightMM) {
             return trials.overshoot(character, other, heightMM) >
                    std::max(terms.edgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
         const int overlong25 = trials.overlong(character, other, 25), was25 = trials.overlong(character, glyph, 25);
-        if (overlong25 > was25 ||
+        if (overlong25 > was25 || overlong25 > terms.overlongShare * was25 ||
             (overlong25 == was25 && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
             overMoreAt(10) ||
             overMoreAt(25) ||
@@ -979,6 +985,37 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
     return taken;
 }
 
+// The glyph with the vertices among its satin columns parted between their legs (the
+// conversion's partVerticesBetweenLegs, applied to the glyph as chosen).
+EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nearMM)
+{
+    std::vector<std::optional<SatinRails>> columns;
+    for (const auto& component : glyph.components)
+        columns.push_back(std::holds_alternative<SatinObject>(component.value)
+                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
+                              : std::nullopt);
+    OutlineSatinConversion::partVerticesBetweenLegs(columns, nearMM);
+    const bool trimmed = !glyph.components.empty() &&
+                         std::visit([](const auto& object) { return object.base.trimBefore; }, glyph.components.front().value);
+    std::vector<EmbroideryFont::Component> kept;
+    for (std::size_t i = 0; i < glyph.components.size(); ++i) {
+        auto& component = glyph.components[i];
+        if (auto* satin = std::get_if<SatinObject>(&component.value)) {
+            if (!columns[i])
+                continue;
+            satin->rails = std::move(*columns[i]);
+        }
+        kept.push_back(std::move(component));
+    }
+    if (!kept.empty() && trimmed)
+        std::visit([](auto& object) { object.base.trimBefore = true; }, kept.front().value);
+    glyph.components = std::move(kept);
+    return glyph;
+}
+
+// Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
+void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
+                    std::ostream& log)
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
 // `log`.
 EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
@@ -1204,6 +1241,36 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         const EmbroideryFont feet = TrueTypeConversion::convertFile(source, feetOptions).font;
         log << stem << ": stems run through their feet in \""
             << takeHeadsApartWhereTheySewBetter(font, output.font, feet, trials) << "\"\n";
+    // Then each glyph whose vertices, parted between their legs, sew it better takes them so:
+    // the glyph as chosen, its columns' vertices parted. The legs' rows turn from square to
+    // their legs to lie along the vertex's outer edge, read against the vertex's own centre
+    // line: a glyph may lean up to 4.5 degrees more where it lays at most half the overlong
+    // stitches at 25 mm (Oswald's "V" 11.4 degrees against 7.3 at 25 mm, its 13 overlong
+    // stitches across the crotch gone).
+    {
+        constexpr double kMeetMM = 0.1, kLeanSlackDegrees = 4.5, kOverlongShare = 0.5;
+        EmbroideryFont parted = font;
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withVerticesParted(glyph, kMeetMM);
+        // (A leg's rows running round a flat apex pull out over its top; at 5 mm, where the
+        // trials do not sew, Noto Sans's "M" rose 0.1 mm more so. Such a glyph keeps its vertices.)
+        constexpr double kFurtherAt5MM = 0.05;
+        std::erase_if(parted.glyphs, [&](const auto& entry) {
+            auto extentAt5 = [&](const EmbroideryFont::Glyph& glyph) {
+                return fontsurvey::needleExtent(LetteringLayout::generate(
+                    fontsurvey::letteringOf(entry.first, trials.fontOf(entry.first, glyph), 5), GenerationContext{}));
+            };
+            const auto& chosen = font.glyphs.at(entry.first);
+            if (GlyphTrials::sameForm(chosen, entry.second))
+                return false;
+            const auto mine = extentAt5(entry.second), theirs = extentAt5(chosen);
+            return mine.minY < theirs.minY - kFurtherAt5MM || mine.maxY > theirs.maxY + kFurtherAt5MM;
+        });
+        log << stem << ": vertices parted between their legs in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, font, parted, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+            << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only

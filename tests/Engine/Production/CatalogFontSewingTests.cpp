@@ -1290,6 +1290,36 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
     }
 }
 
+// The point of a "V", sewn as a column of its own down from the crotch (Oswald's) or across
+// from leg to leg under it, stacked rows as wide as both legs together there: at 25 mm
+// Oswald's "V" laid 13 stitches over its stroke (up to 6.0 mm) and piled 5 layers, Barlow's
+// "v" 7, Noto Sans's "W" 7 (its top and bottom-left vertices capped, their rows fanning over
+// the legs). Parted between the legs, each leg's rows running on to the seam: held here, the
+// most overlong stitches and layers at 25 mm.
+TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* font;
+        const char* character;
+        int mostOverlong;
+        int mostLayers;
+    };
+    const std::vector<Case> cases = {
+        {"quillmarsh-catalog-oswald-1", "V", 1, 4},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "v", 2, 4},
+        {"quillmarsh-catalog-notosans-1", "W", 3, 8},
+    };
+    const auto fonts = catalogFonts();
+    for (const Case& c : cases) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return f.id == c.font; });
+        ASSERT_NE(font, fonts.end()) << c.font;
+        const auto sewn = sewGlyph(*font, c.character, 25);
+        EXPECT_LE(satinOvershoot(sewn, 0.6).overlong, c.mostOverlong) << c.font << " ‘" << c.character << "’";
+        EXPECT_LE(mostLayers(sewn, 0.1), c.mostLayers) << c.font << " ‘" << c.character << "’";
+    }
+}
+
 // A free end cut flat across its stroke (the tops and feet of "FITl", the ends of the bars of
 // "F" and "T", a square full stop) sewed its first rows one upon another along the end, the
 // rails meeting at its middle: at 25 mm Oswald's "FIT" and Noto Sans's "Tl" piled 11 layers

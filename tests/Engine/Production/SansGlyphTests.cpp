@@ -698,6 +698,9 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 // down where it meets the bowl: 9.5° (8.9° with the eye shut).
 // "M" sewn as one column from each stem over its top into its diagonal laid the stems' upper
 // rows from side to diagonal and leaned the V's rows at the vertex: 16.5°, 12.7°, 13.9°.
+// The point of "V", one column round the turn, stacked level rows under the crotch (15
+// stitches overlong at 25 mm, up to 7.8 mm, 5 at 10 mm); parted between the legs, none, its
+// rows at 5 mm running on to the seam at 9.6° (9.0° before).
 TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
 {
     registerLetteringGeneration();
@@ -707,7 +710,7 @@ TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
         int mostOverlong[2];
     };
     for (const Case& c : std::vector<Case>{{"A", {14, 7.5, 7}, {4, 5}},
-                                           {"V", {9.5, 6.5, 4}, {5, 16}},
+                                           {"V", {9.7, 6.5, 4}, {1, 1}},
                                            {"W", {13.5, 9, 8}, {3, 8}},
                                            {"7", {9.5, 8, 4.5}, {2, 5}},
                                            {"/", {9.5, 7.5, 5}, {0, 3}},
