@@ -38,12 +38,17 @@ double Polyline::length() const
 
 double Polyline::enclosedAreaMM2() const
 {
+    return std::fabs(signedAreaMM2());
+}
+
+double Polyline::signedAreaMM2() const
+{
     if (points.size() < 3)
         return 0;
     double twice = 0;
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
         twice += (points[j].x * points[i].y) - (points[i].x * points[j].y);
-    return std::fabs(twice) / 2;
+    return twice / 2;
 }
 
 Json Polyline::toJson() const

@@ -26,6 +26,9 @@ struct Polyline {
     // The area the points enclose taken as a ring (closed or not), in mm², whichever way they
     // run; 0 below three points.
     double enclosedAreaMM2() const;
+    // The same area signed by the way the points run: positive counter-clockwise (x right,
+    // y up), negative clockwise.
+    double signedAreaMM2() const;
 
     bool operator==(const Polyline&) const = default;
 

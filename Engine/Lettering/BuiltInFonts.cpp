@@ -83,17 +83,6 @@ std::vector<FPoint> cutFront(std::vector<FPoint> points, double length)
     return points;
 }
 
-double signedArea(const std::vector<FPoint>& ring)
-{
-    double twice = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const FPoint& a = ring[i];
-        const FPoint& b = ring[(i + 1) % ring.size()];
-        twice += a.x * b.y - b.x * a.y;
-    }
-    return twice / 2;
-}
-
 // The guide lines the Sans strokes end on (font units, y down) and the ink line half a
 // stroke beyond each, in the direction the stroke leaves it: baseline, cap height and
 // ascenders, x-height, descenders.
@@ -150,9 +139,10 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
         }
         // Wound as the outlines are, so that the union adds it rather than cutting it out.
         if (clipped.size() >= 3 && !rings.empty()) {
-            if ((signedArea(clipped) > 0) != (signedArea(rings.front().points) > 0))
-                std::reverse(clipped.begin(), clipped.end());
-            rings.push_back(Polyline{std::move(clipped), true});
+            Polyline ring{std::move(clipped), true};
+            if ((ring.signedAreaMM2() > 0) != (rings.front().signedAreaMM2() > 0))
+                std::reverse(ring.points.begin(), ring.points.end());
+            rings.push_back(std::move(ring));
         }
         return;
     }

@@ -444,21 +444,29 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
 }
 
 // The regions a glyph's pieces cover united, grown and shrunk back a little so that they
-// close over the cuts they share (the letter's parts, with its counters as holes).
+// close over the cuts they share (the letter's parts, with its counters as holes). Every
+// column's ring and every run's band is wound the one way first: a column whose rails run
+// the other way (reversed to sew the other way, or so drawn in a user's font) would
+// otherwise cancel the columns it overlaps and leave a false counter there.
 std::vector<PolygonGeometry::Region> unitedPieces(const std::vector<DesignObject>& placed)
 {
     std::vector<Polyline> rings, fillRings;
+    auto add = [&rings](Polyline ring) {
+        if (ring.signedAreaMM2() < 0)
+            std::reverse(ring.points.begin(), ring.points.end());
+        rings.push_back(std::move(ring));
+    };
     for (const auto& object : placed) {
         if (const auto* satin = object.as<SatinObject>()) {
             Polyline ring{satin->rails.left.points, true};
             ring.points.insert(ring.points.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
-            rings.push_back(std::move(ring));
+            add(std::move(ring));
         } else if (const auto* fill = object.as<FillObject>()) {
             fillRings.push_back(fill->outline);
             fillRings.insert(fillRings.end(), fill->holes.begin(), fill->holes.end());
         } else if (const auto* run = object.as<RunObject>()) {
             for (auto& band : runThreadBands(*run))
-                rings.push_back(std::move(band));
+                add(std::move(band));
         }
     }
     // (A fill's holes stay holes.)
@@ -2008,6 +2016,11 @@ std::optional<FBounds> LetteringLayout::bounds(const LetteringObject& lettering)
     for (const auto& object : laidOut)
         unite(out, objectGeometryBounds(object));
     return out;
+}
+
+std::vector<PolygonGeometry::Region> LetteringLayout::unitedOutline(const std::vector<DesignObject>& objects)
+{
+    return unitedPieces(objects);
 }
 
 void registerLetteringGeneration()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Geometry/FBounds.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 
 namespace qm {
 
@@ -43,6 +44,13 @@ StitchBlock generate(const LetteringObject& lettering, const GenerationContext& 
 // The rectangle around the laid-out objects (covered travel off); nothing when the layout
 // fails or yields nothing with bounds.
 std::optional<FBounds> bounds(const LetteringObject& lettering);
+
+// The area the objects cover, as the layout unites a letter's pieces to find its parts and
+// counters: each column's outline and each run's thread (a band along each step, as wide as
+// the thread) wound the one way whichever way its rails run, a fill's holes kept as holes,
+// all grown 0.05 mm to close the cracks between pieces, united and shrunk back. Throws
+// PolygonGeometry::Failure.
+std::vector<PolygonGeometry::Region> unitedOutline(const std::vector<DesignObject>& objects);
 
 } // namespace LetteringLayout
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Lettering/LetteringLayout.h"
@@ -339,6 +341,46 @@ TEST(LetteringLayout, LowercaseSpacingIsFittedToTheColumnsOfTheN)
     // Two l stand as two n's stems do, 2 mm apart, as the font sets them.
     EXPECT_NEAR(secondLetterAt(font(false), "ll"), 3.2 + 1, 1e-6);
     EXPECT_NEAR(secondLetterAt(font(true), "ll"), 3.2 + 1, 1e-6);
+}
+
+// A letter's columns unite into its outline whichever way each is wound: a bar crossing a stem
+// with its rails the other way round leaves no counter where they overlap (a user's font may
+// be so drawn), so the layout keeps no column off one and the stem is laid out as it is
+// beside a bar wound alike.
+TEST(LetteringLayout, ColumnsWoundOppositeWaysUniteWithoutAFalseCounter)
+{
+    auto column = [](Polyline left, Polyline right) {
+        return SatinObject(ObjectBase(Uuid::random(), "column", 0, Provenance::authored, true, false),
+                           SatinRails(std::move(left), std::move(right)), SatinParameters());
+    };
+    const Polyline upper{{{0, -4}, {6, -4}}, false}, lower{{{0, -5.2}, {6, -5.2}}, false};
+    struct Case {
+        const char* name;
+        bool barUpperRailLeft;
+    };
+    const Case cases[] = {{"bar's upper rail left", true}, {"bar's upper rail right", false}};
+    std::optional<SatinRails> stemBefore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = tinyFont();
+        // A stem 1.2 mm wide with a bar crossing it, both overlapping in a 1.2 mm square.
+        font.glyphs["t"] = EmbroideryFont::Glyph(
+            7, {column({{{2, 0}, {2, -10}}, false}, {{{3.2, 0}, {3.2, -10}}, false}),
+                c.barUpperRailLeft ? column(upper, lower) : column(lower, upper)});
+        const auto laidOut = LetteringLayout::objects(lettering("t", font), false);
+        const auto united = LetteringLayout::unitedOutline(laidOut);
+        ASSERT_EQ(united.size(), 1u);
+        EXPECT_TRUE(united[0].holes.empty());
+        const auto stem = std::find_if(laidOut.begin(), laidOut.end(), [](const DesignObject& o) {
+            const auto* satin = o.as<SatinObject>();
+            return satin && satin->rails.left.points.front().x == satin->rails.left.points.back().x;
+        });
+        ASSERT_NE(stem, laidOut.end());
+        if (stemBefore) {
+            EXPECT_EQ(stem->as<SatinObject>()->rails, *stemBefore);
+        }
+        stemBefore = stem->as<SatinObject>()->rails;
+    }
 }
 
 } // namespace

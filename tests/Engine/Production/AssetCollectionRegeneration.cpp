@@ -914,7 +914,9 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
 // Cutting a long column where its rows lean (the bowl of a "c", the spine of an "s") stands
 // its rows square but adds a join where the parts butt. A glyph takes its form with such cuts
 // (`cut`) only where, sewn alone, it stands clearly squarer at 10 or 25 mm and leans no more at
-// either, cuts no more often at 5, 10 or 25 mm (Oswald's "g" was cut at 5 mm), piles no more
+// either (by a degree: the rows at the cut count, Lora's "A" leant 9.6 against 9.0 at 10 mm
+// and 6.4 against 8.6 at 25 mm, with 4 overlong stitches there against 16), cuts no more
+// often at 5, 10 or 25 mm (Oswald's "g" was cut at 5 mm), piles no more
 // than a few layers more at 10 or 25 mm (Noto Sans's "c" stood at 8.0 and 5.8 degrees against
 // 11.5 and 12.3, with 4 layers at 10 mm against 3), reaches no further, closes no counter at 5 or 10 mm nor narrows one below the smallest the
 // font's letters already leave open there (Noto Sans's "8" came to 0.21 mm² at 5 mm, where the
@@ -923,7 +925,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
 // a few). Returns the characters that take it.
 std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& cut, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
+    constexpr double kLeanSlackDegrees = 1.0, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
                      kOverlongGrowth = 1.1;
     constexpr int kFewMoreOverlong = 2, kManyOverlong = 10;
     // The smallest counter the font's plain letters and figures leave open at 5 and 10 mm, found

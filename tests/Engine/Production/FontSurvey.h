@@ -407,62 +407,13 @@ struct SewnGlyph {
     std::vector<bool> satin;
 };
 
-inline std::vector<Polyline> ringsOf(const DesignObject& object)
-{
-    if (const auto* satin = object.as<SatinObject>()) {
-        Polyline ring{satin->rails.left.points, true};
-        ring.points.insert(ring.points.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
-        return {ring};
-    }
-    if (const auto* fill = object.as<FillObject>()) {
-        std::vector<Polyline> rings{fill->outline};
-        for (const auto& hole : fill->holes)
-            rings.push_back(hole);
-        return rings;
-    }
-    // A run (a hairline sewn as a line): a thin band along each of its segments.
-    std::vector<Polyline> rings;
-    if (const auto* run = object.as<RunObject>())
-        for (std::size_t i = 1; i < run->path.points.size(); ++i) {
-            const FPoint a = run->path.points[i - 1], b = run->path.points[i];
-            const double length = std::hypot(b.x - a.x, b.y - a.y);
-            if (length <= 0)
-                continue;
-            const FPoint n{-(b.y - a.y) / length * 0.15, (b.x - a.x) / length * 0.15};
-            rings.push_back(Polyline{{{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y},
-                                      {a.x - n.x, a.y - n.y}},
-                                     true});
-        }
-    return rings;
-}
-
-// The objects' outlines united: a fill's holes stay holes; everything is then grown a hair
-// to close the cracks the conversion cuts between pieces, united, and shrunk back. A region
-// with no area left (where a widened column's rails cross at its pointed end, 0.01 mm across)
-// is no part of the glyph: Barlow's "ç" read as two parts for the tip of its cedilla.
+// The objects' outlines united as the layout unites a letter's pieces (columns wound the one
+// way, a run as its thread's band, cracks between pieces closed). A region with no area left
+// (where a widened column's rails cross at its pointed end, 0.01 mm across) is no part of the
+// glyph here: Barlow's "ç" read as two parts for the tip of its cedilla.
 inline std::vector<PolygonGeometry::Region> unitedOutline(const std::vector<DesignObject>& objects)
 {
-    std::vector<Polyline> rings, fillRings;
-    for (const auto& object : objects)
-        for (auto& ring : ringsOf(object))
-            (object.as<FillObject>() ? fillRings : rings).push_back(std::move(ring));
-    if (!fillRings.empty())
-        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, fillRings, {}, 0,
-                                                           PolygonGeometry::Join::miter,
-                                                           PolygonGeometry::Winding::evenOdd)) {
-            rings.push_back(region.outline);
-            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
-        }
-    if (rings.empty())
-        return {};
-    std::vector<Polyline> united;
-    for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
-                                                       PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero)) {
-        united.push_back(region.outline);
-        united.insert(united.end(), region.holes.begin(), region.holes.end());
-    }
-    auto out = PolygonGeometry::execute(PolygonGeometry::Operation::offset, united, {}, -0.05,
-                                        PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero);
+    auto out = LetteringLayout::unitedOutline(objects);
     std::erase_if(out, [](const PolygonGeometry::Region& region) { return region.outline.enclosedAreaMM2() < 0.01; });
     return out;
 }

@@ -531,11 +531,12 @@ TEST(SansGlyphs, SatinSansSewsOnlySatins)
 // runs through a corner to the outer edge: the "r"'s stem sews level rows and its arm runs
 // through to the top-left corner with rows square to it, rather than both fanning out
 // together at 30-40 degrees; the joins of "g" and "q" keep their square rows too (mean
-// lean off square, in degrees).
+// lean off square, in degrees). ("a" and "ä" read 7.1 and 7.6 once the outline they are
+// measured against lost the false counters of columns wound opposite ways.)
 TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 6.5}, {"q", 6.5}, {"a", 7}, {"ä", 7}};
+    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 6.5}, {"q", 6.5}, {"a", 7.5}, {"ä", 8}};
     for (const auto& [character, most] : mostMeanDegrees)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
 }
@@ -701,6 +702,8 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 // The point of "V", one column round the turn, stacked level rows under the crotch (15
 // stitches overlong at 25 mm, up to 7.8 mm, 5 at 10 mm); parted between the legs, none, its
 // rows at 5 mm running on to the seam at 9.6° (9.0° before).
+// Measured against an outline without the false counters of columns wound opposite ways,
+// "x" reads 10.7° at 10 mm and "â" 7.4° and 6.3° at 10 and 25 mm, its stitches unchanged.
 TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
 {
     registerLetteringGeneration();
@@ -716,11 +719,11 @@ TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
                                            {"/", {9.5, 7.5, 5}, {0, 3}},
                                            {"v", {8.5, 7, 5}, {0, 3}},
                                            {"w", {17, 11.5, 10}, {0, 8}},
-                                           {"x", {10, 10.5, 9}, {10, 24}},
+                                           {"x", {10, 11, 9}, {10, 24}},
                                            {"X", {12.5, 9.5, 6.5}, {1, 18}},
                                            {"y", {8.5, 8.5, 8}, {1, 4}},
                                            {"ê", {10, 7.5, 6}, {3, 22}},
-                                           {"â", {8.5, 7, 6}, {2, 53}},
+                                           {"â", {8.5, 7.5, 6.5}, {2, 53}},
                                            {"î", {9.5, 6.5, 3.5}, {1, 1}},
                                            {"Î", {9.5, 6.5, 3.5}, {1, 1}},
                                            {"Ê", {9, 6.5, 3.5}, {1, 3}},
