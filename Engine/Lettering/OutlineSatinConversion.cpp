@@ -5395,6 +5395,8 @@ int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, doubl
             ++count;
     });
     return count;
+}
+
 // ---------------------------------------------------------------------------------------
 // Vertices parted between their legs.
 
@@ -6027,6 +6029,8 @@ std::vector<PolygonGeometry::Region> partsSetApart(std::vector<PolygonGeometry::
 double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
 {
     return options.maxSatinWidthMM * (1 + satin.pullCompensationPercent.value_or(0) / 100) + 2 * satin.pullCompensation;
+}
+
 void OutlineSatinConversion::partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM)
 {
     partVertices(columns, nearMM);

@@ -1919,6 +1919,9 @@ TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
         EXPECT_EQ(alongUnderStem(through), 0);
         EXPECT_GE(counted(OutlineSatinConversion::convert(regions, through, "i")).satins,
                   counted(OutlineSatinConversion::convert(regions, cutBack, "i")).satins + 1);
+    }
+}
+
 // The point of a "V" sewn as a column of its own (down from the crotch, Oswald's; across
 // from leg to leg under the crotch, Bree Serif's) stacks rows as wide as both legs together
 // under the crotch. Parted between the legs, each leg runs on over its half to the baseline,

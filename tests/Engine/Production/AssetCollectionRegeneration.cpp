@@ -1015,9 +1015,6 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
     return glyph;
 }
 
-// Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
-void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
-                    std::ostream& log)
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
 // `log`.
 EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
@@ -1243,6 +1240,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         const EmbroideryFont feet = TrueTypeConversion::convertFile(source, feetOptions).font;
         log << stem << ": stems run through their feet in \""
             << takeHeadsApartWhereTheySewBetter(font, output.font, feet, trials) << "\"\n";
+    }
     // Then each glyph whose vertices, parted between their legs, sew it better takes them so:
     // the glyph as chosen, its columns' vertices parted. The legs' rows turn from square to
     // their legs to lie along the vertex's outer edge, read against the vertex's own centre
