@@ -1257,47 +1257,58 @@ TEST(OutlineSatinConversion, HooksTurningBackIntoTheirStemSewTheNeckAcross)
     EXPECT_EQ(columns, 2);
 }
 
-// A bowl turning one way through 240 degrees (a "C" of radius 8.5, its stroke 3 wide), its
-// upper end cut upright as a slab serif's beak is and its lower end square: one column from
-// end to end paired its rails by their share of length all round, the upright end's longer
-// outer rail skewing every row. Cut halfway, each half's rails are paired on their own and the
-// rows stand across the bowl.
-TEST(OutlineSatinConversion, BowlsCutHalfwayStandTheirRowsAcross)
+// A bowl of radius 8.5, its stroke 3 wide, turning from where its outer and inner sides cross
+// the upright 5 right of its centre (an end cut upright, as a slab serif's beak is) to `to`
+// (radians; by default round to the upright again), in `steps` along each side.
+Polyline bowlRing(double to, int steps)
 {
-    constexpr double kPi = std::numbers::pi;
     std::vector<FPoint> ring;
-    const double outerFrom = std::acos(5.0 / 10), innerFrom = std::acos(5.0 / 7), to = 300 * kPi / 180;
-    for (int k = 0; k <= 48; ++k) {
-        const double angle = outerFrom + (to - outerFrom) * k / 48;
+    const double outerFrom = std::acos(5.0 / 10), innerFrom = std::acos(5.0 / 7);
+    const double outerTo = to > 0 ? to : 2 * std::numbers::pi - outerFrom;
+    const double innerTo = to > 0 ? to : 2 * std::numbers::pi - innerFrom;
+    for (int k = 0; k <= steps; ++k) {
+        const double angle = outerFrom + (outerTo - outerFrom) * k / steps;
         ring.push_back({10 * std::cos(angle), -10 * std::sin(angle)});
     }
-    for (int k = 48; k >= 0; --k) {
-        const double angle = innerFrom + (to - innerFrom) * k / 48;
+    for (int k = steps; k >= 0; --k) {
+        const double angle = innerFrom + (innerTo - innerFrom) * k / steps;
         ring.push_back({7 * std::cos(angle), -7 * std::sin(angle)});
     }
-    const Polyline bowl{ring, true};
-    // The mean lean of the rows, off the bowl's radius through their middles.
-    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
-        int rows = 0;
-        const double lean = meanRowLean(
-            convertedAsSatin(shape({bowl}), options), 40,
-            [](FPoint a, FPoint b) -> std::optional<FPoint> {
-                const double middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
-                const double radius = std::hypot(middleX, middleY);
-                if (radius <= 0)
-                    return std::nullopt;
-                return FPoint{middleY / radius, -middleX / radius};
-            },
-            rows, columns);
-        EXPECT_GT(rows, 10);
-        return lean;
-    };
+    return Polyline{ring, true};
+}
+
+// The mean lean of a bowl's rows (centred on the origin), off its radius through their
+// middles; `columns` counts its satins.
+double bowlRowLean(const Polyline& bowl, const OutlineSatinConversion::Options& options, int& columns)
+{
+    int rows = 0;
+    const double lean = meanRowLean(
+        convertedAsSatin(shape({bowl}), options), 40,
+        [](FPoint a, FPoint b) -> std::optional<FPoint> {
+            const double middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+            const double radius = std::hypot(middleX, middleY);
+            if (radius <= 0)
+                return std::nullopt;
+            return FPoint{middleY / radius, -middleX / radius};
+        },
+        rows, columns);
+    EXPECT_GT(rows, 10);
+    return lean;
+}
+
+// A bowl turning one way through 240 degrees (a "C"), its upper end cut upright as a slab
+// serif's beak is and its lower end square: one column from end to end paired its rails by
+// their share of length all round, the upright end's longer outer rail skewing every row. Cut
+// halfway, each half's rails are paired on their own and the rows stand across the bowl.
+TEST(OutlineSatinConversion, BowlsCutHalfwayStandTheirRowsAcross)
+{
+    const Polyline bowl = bowlRing(300 * std::numbers::pi / 180, 48);
     int columns = 0;
-    const double whole = lean({}, columns);
+    const double whole = bowlRowLean(bowl, {}, columns);
     OutlineSatinConversion::Options halved;
     halved.cutBowlsHalfway = true;
     int halves = 0;
-    const double cut = lean(halved, halves);
+    const double cut = bowlRowLean(bowl, halved, halves);
     // (4.6 degrees as one column, 2.4 cut.)
     EXPECT_GE(whole, 4.0);
     EXPECT_EQ(columns, 1);
@@ -1305,48 +1316,21 @@ TEST(OutlineSatinConversion, BowlsCutHalfwayStandTheirRowsAcross)
     EXPECT_EQ(halves, 2);
 }
 
-// A bowl turning through 240 degrees (a "C" of radius 8.5, its stroke 3 wide) with both ends
-// cut upright, as a slab serif's beaks are: at each end the outer rail runs further than the
-// inner, so that one column's rows lean one way near its top and the other way near its foot,
-// and no one cut stands them clearly squarer. Cut at two places together (with the option),
-// each part pairs its own rails and the rows stand across the bowl.
+// A bowl turning through 240 degrees (a "C") with both ends cut upright, as a slab serif's
+// beaks are: at each end the outer rail runs further than the inner, so that one column's rows
+// lean one way near its top and the other way near its foot, and no one cut stands them
+// clearly squarer. Cut at two places together (with the option), each part pairs its own
+// rails and the rows stand across the bowl.
 TEST(OutlineSatinConversion, BowlsLeaningBothWaysAreCutTwice)
 {
-    constexpr double kPi = std::numbers::pi;
-    std::vector<FPoint> ring;
-    const double outerFrom = std::acos(5.0 / 10), innerFrom = std::acos(5.0 / 7);
-    for (int k = 0; k <= 64; ++k) {
-        const double angle = outerFrom + (2 * kPi - 2 * outerFrom) * k / 64;
-        ring.push_back({10 * std::cos(angle), -10 * std::sin(angle)});
-    }
-    for (int k = 64; k >= 0; --k) {
-        const double angle = innerFrom + (2 * kPi - 2 * innerFrom) * k / 64;
-        ring.push_back({7 * std::cos(angle), -7 * std::sin(angle)});
-    }
-    const Polyline bowl{ring, true};
-    // The mean lean of the rows, off the bowl's radius through their middles.
-    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
-        int rows = 0;
-        const double lean = meanRowLean(
-            convertedAsSatin(shape({bowl}), options), 40,
-            [](FPoint a, FPoint b) -> std::optional<FPoint> {
-                const double middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
-                const double radius = std::hypot(middleX, middleY);
-                if (radius <= 0)
-                    return std::nullopt;
-                return FPoint{middleY / radius, -middleX / radius};
-            },
-            rows, columns);
-        EXPECT_GT(rows, 10);
-        return lean;
-    };
+    const Polyline bowl = bowlRing(0, 64);
     OutlineSatinConversion::Options once;
     once.cutColumnsWhereRowsLean = true;
     int whole = 0, parts = 0;
-    const double asOne = lean(once, whole);
+    const double asOne = bowlRowLean(bowl, once, whole);
     OutlineSatinConversion::Options twice = once;
     twice.cutColumnsTwiceWhereRowsLean = true;
-    const double asThree = lean(twice, parts);
+    const double asThree = bowlRowLean(bowl, twice, parts);
     // (5.9 degrees as one column, 3.8 in three.)
     EXPECT_EQ(whole, 1);
     EXPECT_GE(asOne, 5.0);

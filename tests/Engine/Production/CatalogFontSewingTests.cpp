@@ -846,6 +846,19 @@ void expectLeanAtMost(const std::map<std::string, std::vector<LeanLimit>>& most)
     EXPECT_EQ(checked, int(most.size()));
 }
 
+// Every glyph listed (in each catalog font named) piles no more than `layers` layers of thread
+// at 25 mm.
+void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& glyphs, int layers)
+{
+    for (const auto& font : catalogFonts()) {
+        const auto listed = glyphs.find(font.id);
+        if (listed == glyphs.end())
+            continue;
+        for (const auto& limit : listed->second)
+            EXPECT_LE(mostLayers(sewGlyph(font, limit.glyph, 25), 0.1), layers) << font.id << " ‘" << limit.glyph << "’";
+    }
+}
+
 // Noto Serif's stems stand on bracketed feet and hang from bracketed bars: cut back from the
 // junction by its radius, where the brackets start, the foot's or bar's rows ran up across the
 // stem's end along the stem, at 25 mm 28 stitches of the "T" longer than the stroke they
@@ -1210,13 +1223,7 @@ TEST(CatalogFontSewing, CrossbarsHoldNoBlockOfTheStem)
         {"quillmarsh-catalog-lora-1", {{"f", 8.5, 5.5, 5}}},
     };
     expectLeanAtMost(most);
-    for (const auto& font : catalogFonts()) {
-        const auto glyphs = most.find(font.id);
-        if (glyphs == most.end())
-            continue;
-        for (const auto& limit : glyphs->second)
-            EXPECT_LE(mostLayers(sewGlyph(font, limit.glyph, 25), 0.1), 4) << font.id << " ‘" << limit.glyph << "’";
-    }
+    expectLayersAtMost(most, 4);
 }
 
 // A bowl's hairline that lettering cannot widen all the way to the narrowest satin (Lora's "G"
@@ -1254,12 +1261,7 @@ TEST(CatalogFontSewing, ArmsLeavingAStemSewAsColumnsOfTheirOwn)
         {"quillmarsh-catalog-oswald-1", {{"r", 7.0, 5.5, 5}, {"3", 9.5, 8.0, 5}}},
     };
     expectLeanAtMost(most);
-    for (const auto& font : catalogFonts()) {
-        if (font.id != "quillmarsh-catalog-oswald-1")
-            continue;
-        for (const char* c : {"r", "3"})
-            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 5) << font.id << " ‘" << c << "’";
-    }
+    expectLayersAtMost(most, 5);
 }
 
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
