@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <optional>
 
 #include "Engine/Generation/GenerationContext.h"
@@ -158,9 +159,10 @@ double meanRowLean(const OutlineSatinConversion::Result& result, int samples, St
 
 // The regions converted, checked to be sewn wholly as satin.
 OutlineSatinConversion::Result convertedAsSatin(const std::vector<PolygonGeometry::Region>& regions,
-                                                const OutlineSatinConversion::Options& options = {})
+                                                const OutlineSatinConversion::Options& options = {},
+                                                const std::string& name = "x")
 {
-    auto result = OutlineSatinConversion::convert(regions, options, "x");
+    auto result = OutlineSatinConversion::convert(regions, options, name);
     const Counts counts = counted(result);
     EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
     EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
@@ -656,10 +658,7 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
         // The mean lean of the rows, with the slanted ends squared or left as they were.
         double lowest = 100, highest = -100;
         auto lean = [&](const OutlineSatinConversion::Options& options) {
-            const auto result = OutlineSatinConversion::convert(regions, options, "x");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            const auto result = convertedAsSatin(regions, options);
             // Rows taken as the satin takes them, held against the leg they lie on (left of
             // the middle the one rising to the left in the "V"), weighted by the length they sew.
             double sum = 0, total = 0;
@@ -828,10 +827,7 @@ TEST(OutlineSatinConversion, StemsRunOnIntoTheBracketsOfTheirFeet)
 double levelRowLean(const std::vector<PolygonGeometry::Region>& regions, const OutlineSatinConversion::Options& options,
                     double low, double high, double widest, double& lowest, double& highest)
 {
-    const auto result = OutlineSatinConversion::convert(regions, options, "x");
-    const Counts counts = counted(result);
-    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-    EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+    const auto result = convertedAsSatin(regions, options);
     double sum = 0;
     int rows = 0;
     lowest = std::numeric_limits<double>::infinity();
@@ -934,10 +930,7 @@ TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
     // The rows of the left diagonal's straight stretch (their middles between the heights 7
     // and 16), held against the diagonal: their mean lean off square, and the longest row.
     auto measured = [&](const OutlineSatinConversion::Options& options, double& longest) {
-        const auto result = OutlineSatinConversion::convert(regions, options, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        const auto result = convertedAsSatin(regions, options);
         double sum = 0;
         int rows = 0;
         longest = 0;
@@ -1419,10 +1412,7 @@ TEST(OutlineSatinConversion, StemsThatAnArchLeavesSewSquareRows)
         double widest = 0;
         auto lean = [&](const OutlineSatinConversion::Options& options) {
             widest = 0;
-            const auto result = OutlineSatinConversion::convert(regions, options, "x");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            const auto result = convertedAsSatin(regions, options);
             double sum = 0;
             int rows = 0;
             for (const auto& object : result.objects) {
@@ -1502,10 +1492,7 @@ TEST(OutlineSatinConversion, StretchesThatTurnIntoABendSewSquareRows)
         double widest = 0;
         auto lean = [&](const OutlineSatinConversion::Options& options) {
             widest = 0;
-            const auto result = OutlineSatinConversion::convert(regions, options, "x");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            const auto result = convertedAsSatin(regions, options);
             double sum = 0;
             int rows = 0;
             for (const auto& object : result.objects) {
@@ -1558,10 +1545,7 @@ TEST(OutlineSatinConversion, StretchesRunPastJoinsUpToTheirBend)
     ASSERT_EQ(regions.size(), 1u);
     // The mean lean (degrees, off level) of the rows across the stem below its top.
     auto lean = [&](const OutlineSatinConversion::Options& options) {
-        const auto result = OutlineSatinConversion::convert(regions, options, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        const auto result = convertedAsSatin(regions, options);
         int rows = 0, columns = 0;
         const double lean = meanRowLean(
             result, 60,
@@ -1684,10 +1668,7 @@ TEST(OutlineSatinConversion, JoinWedgesAreSewnWithTheirBowl)
     withBowl.giveJoinWedgesToBowls = true;
     // The mean lean (degrees, off level) of the rows whose middles lie in the stem.
     auto lean = [&](const OutlineSatinConversion::Options& options) {
-        const auto result = OutlineSatinConversion::convert(regions, options, "q");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        const auto result = convertedAsSatin(regions, options, "q");
         double sum = 0;
         int rows = 0;
         for (const auto& object : result.objects) {
@@ -1875,10 +1856,7 @@ TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
         // The cover rows (taken at equal shares of the rails) lying under the stem's end and
         // running along it: longer than 1.5 and within 30 degrees of upright.
         auto alongUnderStem = [&](const OutlineSatinConversion::Options& options) {
-            const auto result = OutlineSatinConversion::convert(regions, options, "i");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            const auto result = convertedAsSatin(regions, options, "i");
             int rows = 0;
             for (const auto& object : result.objects) {
                 const auto* satin = object.as<SatinObject>();
