@@ -3642,8 +3642,8 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
             }
         }
         if (!best && twice && pieces.size() + 2 <= kMostPiecesPerRegion && cuts + 2 <= kMostCutsPerColumn) {
-            // Two cuts together, at least three stroke widths apart: the rows must lean clearly
-            // less for both cuts.
+            // Two cuts together, their ends on the two sides a stroke width and a half apart on
+            // the mean: the rows must lean clearly less for both cuts.
             const double enoughTwice = std::min(kLeanGain * before, before - 2 * kLeanWorthDegrees * width);
             struct Pair {
                 double lean;
@@ -3894,7 +3894,8 @@ void runStemsThroughFeet(const PolygonGeometry::Region& region, std::vector<Segm
     const Outline outline(ringsOf(region));
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
-        for (int end = 0; end < 2; ++end) {
+        // (Each end run through adds a piece: a stem run through at both ends adds two.)
+        for (int end = 0; end < 2 && pieces.size() < kMostPiecesPerRegion; ++end) {
             const auto column = plainColumnOf(pieces[p], segments, 4);
             if (!column)
                 break;
