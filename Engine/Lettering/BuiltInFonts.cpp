@@ -38,12 +38,14 @@ ObjectBase componentBase(const std::string& name)
     return ObjectBase(Uuid::random(), name, 0, Provenance::authored, true, false);
 }
 
-// The first other open stroke of the glyph that starts or ends at `point`.
-std::optional<std::size_t> strokeEndingAt(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+// The first other open stroke of the glyph that starts or ends at `point` (with `unitedOnly`,
+// of those united with the glyph's others, not sewn apart).
+std::optional<std::size_t> strokeEndingAt(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point,
+                                          bool unitedOnly = false)
 {
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const auto& other = strokes[k];
-        if (k == self || other.closed || other.points.empty())
+        if (k == self || other.closed || other.points.empty() || (unitedOnly && other.apart))
             continue;
         if (other.points.front().distance(point) < 1e-6 || other.points.back().distance(point) < 1e-6)
             return k;
@@ -61,11 +63,7 @@ bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self,
 // (not one sewn apart, which butts onto the end instead).
 bool endsAUnitedStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
 {
-    for (std::size_t k = 0; k < strokes.size(); ++k)
-        if (k != self && !strokes[k].apart && !strokes[k].closed && !strokes[k].points.empty() &&
-            (strokes[k].points.front().distance(point) < 1e-6 || strokes[k].points.back().distance(point) < 1e-6))
-            return true;
-    return false;
+    return strokeEndingAt(strokes, self, point, true).has_value();
 }
 
 // The points with `length` cut off the front of the line (at least its last segment kept).
@@ -386,10 +384,9 @@ bool attachedAccent(const std::vector<SansStroke>& strokes, const SansStroke& ac
     for (const auto& other : strokes) {
         if (other.accent)
             continue;
-        for (std::size_t i = 0; i + 1 < other.points.size(); ++i)
-            for (const auto& p : accent.points)
-                if (segmentDistance(p, other.points[i], other.points[i + 1]) < reach)
-                    return true;
+        for (const auto& p : accent.points)
+            if (distanceToStroke(other, p) < reach)
+                return true;
     }
     return false;
 }

@@ -5414,12 +5414,6 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
         std::reverse(r.right.points.begin(), r.right.points.end());
         std::swap(r.left, r.right);
     };
-    auto lengthOf = [](const std::vector<FPoint>& points) {
-        double length = 0;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            length += points[i].distance(points[i - 1]);
-        return length;
-    };
     // The leg (not `self`) one of whose ends runs from `outer` to `crotch`: `reversed` turns it
     // to end there, `swapped` then sets its left rail at `outer`.
     struct Leg {
@@ -5510,7 +5504,7 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             if (!other || other->index == one->index)
                 continue;
             // The seam's foot: halfway along the outer edge.
-            const double half = lengthOf(edge) / 2;
+            const double half = pathLength(edge) / 2;
             std::size_t k = 1;
             double travelled = 0;
             while (k + 1 < edge.size() && travelled + edge[k].distance(edge[k - 1]) < half) {
