@@ -157,6 +157,19 @@ double meanRowLean(const OutlineSatinConversion::Result& result, int samples, St
     return rows > 0 ? sum / rows : 90.0;
 }
 
+// Appends to `ring` the quarter round of radius `r` joining a stem's left side (x = 0) to a
+// ledge left of it at height `ledge`: under the ledge (a spur above the round), from the
+// ledge down to the side; over it (a foot below the round), from the side down to the ledge.
+void appendInsideRound(Polyline& ring, double ledge, double r, bool under)
+{
+    const double pi = std::numbers::pi;
+    for (int k = 0; k <= 12; ++k) {
+        const double a = under ? k * pi / 24 : pi / 2 - k * pi / 24;
+        const double y = under ? ledge - r + r * std::cos(a) : ledge + r - r * std::cos(a);
+        ring.points.push_back({-r + r * std::sin(a), y});
+    }
+}
+
 // The regions converted, checked to be sewn wholly as satin.
 OutlineSatinConversion::Result convertedAsSatin(const std::vector<PolygonGeometry::Region>& regions,
                                                 const OutlineSatinConversion::Options& options = {},
@@ -862,15 +875,11 @@ double levelRowLean(const std::vector<PolygonGeometry::Region>& regions, const O
 // its straight length ends and the head sewn as a short piece, its rows turning into the spur.
 TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
 {
-    const double pi = 3.14159265358979323846;
     // A stem 3.2 wide and 20 high whose head juts `spur` out to the left, `thick` deep, its top
     // rising `wedge` to the right, the corner under the spur rounded to the radius `r`.
     auto stem = [&](double spur, double thick, double wedge, double r) {
         Polyline ring{{{0, 0}, {3.2, 0}, {3.2, 20 + wedge}, {-spur, 20}, {-spur, 20 - thick}}, true};
-        for (int k = 0; k <= 12; ++k) {
-            const double a = k * pi / 24;
-            ring.points.push_back({-r + r * std::sin(a), 20 - thick - r + r * std::cos(a)});
-        }
+        appendInsideRound(ring, 20 - thick, r, true);
         return shape({ring});
     };
     struct Case {
@@ -1607,15 +1616,11 @@ TEST(OutlineSatinConversion, StubsBeyondAStemAreCutOffItsColumn)
 // stem, ending square across its own top, stands square up to it.
 TEST(OutlineSatinConversion, StubsBesideAStemsEndAreCutOffItsColumn)
 {
-    const double pi = 3.14159265358979323846;
     // A stem 3.2 wide and 20 high; beside its top, from `below` to `top` high, a spur jutting
     // `out` to the left, the corner under it rounded to the radius `r`.
     auto stem = [&](double out, double below, double top, double r) {
         Polyline ring{{{0, 0}, {3.2, 0}, {3.2, 20}, {0, 20}, {0, top}, {-out, top}, {-out, below}}, true};
-        for (int k = 0; k <= 12; ++k) {
-            const double a = k * pi / 24;
-            ring.points.push_back({-r + r * std::sin(a), below - r + r * std::cos(a)});
-        }
+        appendInsideRound(ring, below, r, true);
         return shape({ring});
     };
     struct Case {
@@ -1842,10 +1847,7 @@ TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
     // foot square.
     auto letter = [&](double r) {
         Polyline ring{{{-3.5, 0}, {6.5, 0}, {6.5, 1.4}, {3, 1.4}, {3, 20}, {0, 20}}, true};
-        for (int k = 0; k <= 12; ++k) {
-            const double a = pi / 2 - k * pi / 24;
-            ring.points.push_back({-r + r * std::sin(a), 1.4 + r - r * std::cos(a)});
-        }
+        appendInsideRound(ring, 1.4, r, false);
         ring.points.push_back({-3.5, 1.4});
         return shape({ring});
     };
