@@ -757,6 +757,9 @@ struct NewFormAllowance {
     // A new form that stands no squarer may still be taken where it lays fewer overlong
     // stitches at 10 and 25 mm together (an accent whose rows no longer run along it).
     bool orFewerOverlong = false;
+    // How much more a new form may lean at one size where it leans less over both together
+    // and lays at most a quarter of the overlong stitches at 10 and 25 mm together.
+    double leanForFewerOverlongDegrees = 0;
 };
 
 // Where a new form may lay no more overlong stitches, one whose rows stand much squarer at
@@ -790,9 +793,24 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
         if (other == others.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
             continue;
         const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        auto leanOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.leanDegrees(character, form, 10) + trials.leanDegrees(character, form, 25);
+        };
+        // (A form laying far fewer overlong stitches may lean a little more at one size where it
+        // leans less over both: Noto Serif's "?", its neck cut where it turns back into the stem,
+        // 10.9 and 12.1 degrees against 10.3 and 13.7, 2 stitches overlong against 68.)
+        constexpr int kOverlongShare = 4;
+        const double leanSlack = allowed.leanForFewerOverlongDegrees > 0 &&
+                                         kOverlongShare * overlongOf(glyph) <= overlongOf(other->second) &&
+                                         leanOf(glyph) < leanOf(other->second)
+                                     ? allowed.leanForFewerOverlongDegrees
+                                     : kLeanSlackDegrees;
         auto leansMoreAt = [&](double heightMM) {
             return trials.leanDegrees(character, glyph, heightMM) >
-                   trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
+                   trials.leanDegrees(character, other->second, heightMM) + leanSlack;
         };
         auto squarerAt = [&](double heightMM) {
             return trials.leanDegrees(character, glyph, heightMM) <
@@ -801,9 +819,6 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
         auto overMoreAt = [&](double heightMM) {
             return trials.overshoot(character, glyph, heightMM) >
                    std::max(allowed.fineOverRatio, trials.overshoot(character, other->second, heightMM) + kOverSlack);
-        };
-        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
-            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
         };
         auto farSquarerAt = [&](double heightMM) {
             return trials.leanDegrees(character, glyph, heightMM) <
@@ -1301,7 +1316,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             }
         log << stem << ": " << what << " in \"" << taken << "\"\n";
     };
-    takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections);
+    takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections,
+                     NewFormAllowance{.moreOverlong = false, .leanForFewerOverlongDegrees = 1.0});
     takeWhereSquarer("short columns' ends squared", &OutlineSatinConversion::Options::squareShortColumnEnds);
     // (The wedge of an acute corner, sewn apart from the leg through it, meets the leg and the
     // other leg in one place: Noto Serif's "4" piles 7 layers at its apex so, 6 before, while

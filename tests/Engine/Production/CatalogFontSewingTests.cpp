@@ -929,15 +929,17 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 // A hook that bends round and turns back a little into its stem (a "?") was one column over
 // both, its neck's rows leaning along it: Oswald's "?" 17.2° and 18.4° at 10 and 25 mm, Lora's
 // "5" 14.3° and 14.3°, Noto Serif's "1" 13.3° and 10.6°, Barlow's "?" 9.3° and 10.9°, Bree
-// Serif's "?" 17.8° and 19.5° (cut, it lays one overlong stitch more at 10 mm). Cut where it
-// turns back, each stands as held here: the most (degrees, at 10 and 25 mm).
+// Serif's "?" 17.8° and 19.5° (cut, it lays one overlong stitch more at 10 mm), Noto Serif's
+// "?" 10.3° and 13.7° with its neck's rows lying level across the diagonal, 49 stitches
+// overlong at 25 mm. Cut where it turns back, each stands as held here: the most (degrees, at
+// 10 and 25 mm; where held, overlong stitches at 25 mm).
 TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"?", 10.5, 9.7}}},
         {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
-        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}}},
+        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 11.4, 12.6, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
         {"quillmarsh-catalog-breeserif-1", {{"?", 12.7, 12.7}}},
     };
