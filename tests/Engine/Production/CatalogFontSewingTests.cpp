@@ -1061,7 +1061,9 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // cut off along the line of the stem's side and sewn as a short column of its own, the stem's
 // rows stand square (6.9° and 6.5°). Its "a" leaned 32° and 33°: the stem was one column with
 // its hook, the straight stretch between the bowl's joins too short to be cut from it; run on
-// past the joins up to the hook, the stretch is cut there (12.6° and 11.6°). Barlow's "p"
+// past the joins up to the hook, the stretch is cut there (12.6° and 11.6°); its hook, whose
+// rails share their length unevenly down its terminal, cut where its rows lean too, 9.7° and
+// 7.9° (no stitch too long at 25 mm, 18 before). Barlow's "p"
 // kept its ends at their tips (21.2° and 20.8°) because with flat ends it piled 10 layers
 // rather than 9 at 25 mm; standing far squarer (16.1° and 14.4°), it keeps them flat.
 // Barlow's "q" leaned 19° at 10 and 25 mm: its stem took in the wedges that its bowl's joins
@@ -1093,7 +1095,13 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 9.5, 8.5}}},
+         {{"4", 7.5, 7.0},
+          {"a", 10.5, 8.5, 2},
+          {"à", 11.0, 8.5, 2},
+          {"U", 7.5, 5.0},
+          {"m", 8.0, 7.5},
+          {"K", 10.5, 9.5},
+          {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
