@@ -700,12 +700,14 @@ std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFo
 // counter at 5 mm that the tips leave open (Noto Sans's "e", its terminal ending flat, sewed
 // its bowl as satin there across the eye, not as a run), leans its rows no more over 10 and 25 mm
 // together (nor clearly more at either) and stretches its stitches no more (or no further
-// than the fonts hold). Returns the characters that keep their tips.
+// than the fonts hold, a little further where it stands clearly squarer at both sizes and lays
+// fewer overlong stitches). Returns the characters that keep their tips.
 std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
 {
     // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
     // up to 2.5 times the stroke they cross are within what every font holds.)
-    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5, kFarSquarerDegrees = 4.0;
+    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5, kSquarerFineOverRatio = 2.6,
+                     kFarSquarerDegrees = 4.0;
     constexpr int kLayersAtJoins = 10;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -721,6 +723,21 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
         };
         const int mostLayers =
             farSquarerAt(10) && farSquarerAt(25) ? std::max(other.mostLayers, kLayersAtJoins) : other.mostLayers;
+        // (One standing clearly squarer at both sizes and laying fewer overlong stitches may run a
+        // flat end's row a little further over the sliver the measure finds beside the end:
+        // Barlow's "G", the right end of its bar flat, 9.1 and 7.7 degrees against 12.5 and 13.0,
+        // 6 stitches too long against 12, its bar's last row 2.55 times the sliver.)
+        auto clearlySquarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, tipped->second, heightMM) - kLeanDegrees;
+        };
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        const double fineOverRatio = clearlySquarerAt(10) && clearlySquarerAt(25) &&
+                                             overlongOf(glyph) < overlongOf(tipped->second)
+                                         ? kSquarerFineOverRatio
+                                         : kFineOverRatio;
         bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
                      pilesMore(own.mostLayers, mostLayers) ||
                      trials.reachesFurther(character, glyph, tipped->second, true) ||
@@ -732,7 +749,7 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
             leaner += more;
             worse = worse || more > kLeanDegrees ||
                     trials.overshoot(character, glyph, heightMM) >
-                        std::max(kFineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
+                        std::max(fineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
         }
         worse = worse || leaner > kLeanDegrees;
         if (worse) {

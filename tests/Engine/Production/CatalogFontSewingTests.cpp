@@ -1336,7 +1336,11 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 // there, and Oswald's "." leaned 39° (12 of its 29 rows lying along its top and foot). With
 // the rails started at a flat end's corners, where that sews no worse, the most is 8 (Bree
 // Serif's "FT"), 7 (Lora's) once the centre run stopped short of the ends and the zigzag came
-// back down the column, and every full stop stands within 4°.
+// back down the column, and every full stop stands within 4°. Barlow's "G" kept its ends at
+// their tips, its bar's and terminal's rows leaning 12.5° and 13.0° (8 and 4 stitches too long
+// at 10 and 25 mm), for its bar's last row along the flat end reading 2.55 times the sliver
+// beside it; standing clearly squarer and laying fewer too long, it sews its ends flat: 9.1°
+// and 7.7° (5 and 1).
 TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
 {
     registerLetteringGeneration();
@@ -1345,6 +1349,7 @@ TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
             EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 7) << font.id << " ‘" << c << "’";
         EXPECT_LE(coverLean(font, ".", 25).meanDegrees, 4.0) << font.id;
     }
+    expectLeanAtMost({{"quillmarsh-catalog-barlowsemicondensed-1", {{"G", 10.0, 8.5, 1}}}});
 }
 
 // "O", "0" and "Q" stay the shapes the font draws at 10 mm: the Q's tail reaches below the
