@@ -700,12 +700,14 @@ std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFo
 // counter at 5 mm that the tips leave open (Noto Sans's "e", its terminal ending flat, sewed
 // its bowl as satin there across the eye, not as a run), leans its rows no more over 10 and 25 mm
 // together (nor clearly more at either) and stretches its stitches no more (or no further
-// than the fonts hold). Returns the characters that keep their tips.
+// than the fonts hold, a little further where it stands clearly squarer at both sizes and lays
+// fewer overlong stitches). Returns the characters that keep their tips.
 std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
 {
     // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
     // up to 2.5 times the stroke they cross are within what every font holds.)
-    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5, kFarSquarerDegrees = 4.0;
+    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5, kSquarerFineOverRatio = 2.6,
+                     kFarSquarerDegrees = 4.0;
     constexpr int kLayersAtJoins = 10;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -721,6 +723,21 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
         };
         const int mostLayers =
             farSquarerAt(10) && farSquarerAt(25) ? std::max(other.mostLayers, kLayersAtJoins) : other.mostLayers;
+        // (One standing clearly squarer at both sizes and laying fewer overlong stitches may run a
+        // flat end's row a little further over the sliver the measure finds beside the end:
+        // Barlow's "G", the right end of its bar flat, 9.1 and 7.7 degrees against 12.5 and 13.0,
+        // 6 stitches too long against 12, its bar's last row 2.55 times the sliver.)
+        auto clearlySquarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, tipped->second, heightMM) - kLeanDegrees;
+        };
+        auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+            return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
+        };
+        const double fineOverRatio = clearlySquarerAt(10) && clearlySquarerAt(25) &&
+                                             overlongOf(glyph) < overlongOf(tipped->second)
+                                         ? kSquarerFineOverRatio
+                                         : kFineOverRatio;
         bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
                      pilesMore(own.mostLayers, mostLayers) ||
                      trials.reachesFurther(character, glyph, tipped->second, true) ||
@@ -732,7 +749,7 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
             leaner += more;
             worse = worse || more > kLeanDegrees ||
                     trials.overshoot(character, glyph, heightMM) >
-                        std::max(kFineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
+                        std::max(fineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
         }
         worse = worse || leaner > kLeanDegrees;
         if (worse) {
@@ -933,11 +950,12 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
 // and 6.4 against 8.6 at 25 mm, with 4 overlong stitches there against 16), cuts no more
 // often at 5, 10 or 25 mm (Oswald's "g" was cut at 5 mm), piles no more
 // than a few layers more at 10 or 25 mm (Noto Sans's "c" stood at 8.0 and 5.8 degrees against
-// 11.5 and 12.3, with 4 layers at 10 mm against 3), reaches no further, closes no counter at 5 or 10 mm nor narrows one below the smallest the
-// font's letters already leave open there (Noto Sans's "8" came to 0.21 mm² at 5 mm, where the
-// font's smallest was 0.22), leaves no bare patch inside it at 10 or 25 mm, and stretches no
-// stitch further over its stroke (or no further than the fonts hold) nor more of them (beyond
-// a few). Returns the characters that take it.
+// 11.5 and 12.3, with 4 layers at 10 mm against 3), reaches no further, closes no counter at 5
+// or 10 mm nor narrows one below the smallest the font's letters already leave open there (Noto
+// Sans's "8" came to 0.21 mm² at 5 mm, where the font's smallest was 0.22; but by a little, where
+// it halves the overlong stitches and opens the counters wider at the other size), leaves no bare
+// patch inside it at 10 or 25 mm, and stretches no stitch further over its stroke (or no further
+// than the fonts hold) nor more of them (beyond a few). Returns the characters that take it.
 std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& cut, GlyphTrials& trials)
 {
     constexpr double kLeanSlackDegrees = 1.0, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
@@ -977,23 +995,37 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return trials.leanDegrees(character, other, heightMM) <
                    trials.leanDegrees(character, glyph, heightMM) - kSquarerDegrees;
         };
-        auto narrowsAt = [&](double heightMM) {
-            const auto mine = trials.counters(character, other, heightMM), theirs = trials.counters(character, glyph, heightMM);
-            return mine.closed.size() > theirs.closed.size() ||
-                   (mine.smallestMM2 < theirs.smallestMM2 && mine.smallestMM2 < smallestAt(heightMM));
-        };
         // (Or, standing no squarer, lays at most half the overlong stitches of a form that lays
         // many: Oswald's "8", its bowls' rows paired by their share of rails that run unevenly
         // round its waist, 45 at 10 and 25 mm together, 6 so cut.)
         auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
             return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
         };
+        // (A counter narrowed at one size, `heightMM`, by less than a seventh is no worse where the
+        // form lays at most half the overlong stitches and opens its counters a seventh wider or
+        // more at the other (`otherMM`), closing none there: Oswald's "a", its hook cut where its
+        // rows lean, 0.76 mm² at 10 mm against 0.83 and 0.58 at 5 mm against 0.19, none of its 22
+        // overlong stitches left; Lora's "e", 9.0 and 7.0 degrees against 10.6 and 11.4, 11
+        // overlong against 25.)
+        constexpr double kSlightlyNarrowerShare = 6.0 / 7.0;
+        auto narrowsAt = [&](double heightMM, double otherMM) {
+            const auto mine = trials.counters(character, other, heightMM), theirs = trials.counters(character, glyph, heightMM);
+            if (mine.closed.size() > theirs.closed.size())
+                return true;
+            if (!(mine.smallestMM2 < theirs.smallestMM2 && mine.smallestMM2 < smallestAt(heightMM)))
+                return false;
+            const auto mineThere = trials.counters(character, other, otherMM),
+                       theirsThere = trials.counters(character, glyph, otherMM);
+            return mine.smallestMM2 < kSlightlyNarrowerShare * theirs.smallestMM2 ||
+                   2 * overlongOf(other) > overlongOf(glyph) || mineThere.closed.size() > theirsThere.closed.size() ||
+                   kSlightlyNarrowerShare * mineThere.smallestMM2 < theirsThere.smallestMM2;
+        };
         const bool halvesOverlong =
             overlongOf(glyph) >= kManyOverlong && 2 * overlongOf(other) <= overlongOf(glyph);
         if (theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || worseAt(10) || worseAt(25) ||
-            !(squarerAt(10) || squarerAt(25) || halvesOverlong) || narrowsAt(5) || narrowsAt(10) ||
+            !(squarerAt(10) || squarerAt(25) || halvesOverlong) || narrowsAt(5, 10) || narrowsAt(10, 5) ||
             trials.trimsAt(character, other, 5) > trials.trimsAt(character, glyph, 5))
             continue;
         glyph = other;

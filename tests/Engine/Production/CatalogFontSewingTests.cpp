@@ -1063,7 +1063,9 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // cut off along the line of the stem's side and sewn as a short column of its own, the stem's
 // rows stand square (6.9° and 6.5°). Its "a" leaned 32° and 33°: the stem was one column with
 // its hook, the straight stretch between the bowl's joins too short to be cut from it; run on
-// past the joins up to the hook, the stretch is cut there (12.6° and 11.6°). Barlow's "p"
+// past the joins up to the hook, the stretch is cut there (12.6° and 11.6°); its hook, whose
+// rails share their length unevenly down its terminal, cut where its rows lean too, 9.7° and
+// 7.9° (no stitch too long at 25 mm, 18 before). Barlow's "p"
 // kept its ends at their tips (21.2° and 20.8°) because with flat ends it piled 10 layers
 // rather than 9 at 25 mm; standing far squarer (16.1° and 14.4°), it keeps them flat.
 // Barlow's "q" leaned 19° at 10 and 25 mm: its stem took in the wedges that its bowl's joins
@@ -1095,7 +1097,13 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 9.5, 8.5}}},
+         {{"4", 7.5, 7.0},
+          {"a", 10.5, 8.5, 2},
+          {"à", 11.0, 8.5, 2},
+          {"U", 7.5, 5.0},
+          {"m", 8.0, 7.5},
+          {"K", 10.5, 9.5},
+          {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
@@ -1330,7 +1338,11 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 // there, and Oswald's "." leaned 39° (12 of its 29 rows lying along its top and foot). With
 // the rails started at a flat end's corners, where that sews no worse, the most is 8 (Bree
 // Serif's "FT"), 7 (Lora's) once the centre run stopped short of the ends and the zigzag came
-// back down the column, and every full stop stands within 4°.
+// back down the column, and every full stop stands within 4°. Barlow's "G" kept its ends at
+// their tips, its bar's and terminal's rows leaning 12.5° and 13.0° (8 and 4 stitches too long
+// at 10 and 25 mm), for its bar's last row along the flat end reading 2.55 times the sliver
+// beside it; standing clearly squarer and laying fewer too long, it sews its ends flat: 9.1°
+// and 7.7° (5 and 1).
 TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
 {
     registerLetteringGeneration();
@@ -1339,6 +1351,7 @@ TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
             EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 7) << font.id << " ‘" << c << "’";
         EXPECT_LE(coverLean(font, ".", 25).meanDegrees, 4.0) << font.id;
     }
+    expectLeanAtMost({{"quillmarsh-catalog-barlowsemicondensed-1", {{"G", 10.0, 8.5, 1}}}});
 }
 
 // "O", "0" and "Q" stay the shapes the font draws at 10 mm: the Q's tail reaches below the

@@ -199,7 +199,9 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // "èéêë"), whose flat ends no longer shut its eye once the columns move on, sews them flat
 // and leaves 0.22–0.25 mm² at 5 mm. Oswald's "e", its left side sewn as a straight column of
 // its own past the bar's join, holds 0.84 mm² at 10 mm so, and the ring of its "å" 0.83
-// (0.85) above the "a" whose stem is cut from its hook.
+// (0.85) above the "a" whose stem is cut from its hook. The hook of that "a", cut where its
+// rows lean (none of its 22 stitches too long at 10 and 25 mm left), leaves its eye 0.76 mm²
+// at 10 mm (0.83) and 0.58 at 5 mm (0.19); Lora's "e", its bowl so cut, 2.04 at 10 mm (2.06).
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
@@ -216,10 +218,10 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
         {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.6, ""}, {0.22, ""}}},
         {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, ""}}},
-        {"quillmarsh-catalog-oswald-1", {{0.75, ""}, {0.8, ""}, {0.1, ""}}},
+        {"quillmarsh-catalog-oswald-1", {{0.75, ""}, {0.75, ""}, {0.1, ""}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, ""}}},
         {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.16, ""}}},
-        {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, ""}}},
+        {"quillmarsh-catalog-lora-1", {{2.0, ""}, {2.2, ""}, {0.11, ""}}},
     };
     std::string letters = kCapitals + kLowercase + kDigits + "&";
     for (const auto& c : letteringCharacters(kLatin1))
