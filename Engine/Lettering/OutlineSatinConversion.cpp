@@ -851,7 +851,7 @@ double halfWidthPastNode(const std::vector<FPoint>& points, int side, double rad
 }
 
 std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell,
-                              bool branchesToThroughStroke = false)
+                              bool branchesToThroughStroke = false, bool straightThroughCrossings = false)
 {
     const auto& chains = graph.chains;
     // The direction a chain leaves its node at `side`, looked at over about a stroke width.
@@ -928,6 +928,84 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
         }
     }
 
+    // Two strokes crossing (the diagonals of an "X") thin to two junctions a little apart,
+    // joined by a short link, each with a leg of either stroke; the strokes are then paired
+    // through the link as a leg of one and a leg of the other, turning twice. Asked for, the
+    // wider stroke runs on straight across the crossing instead, its centre line leaving out
+    // the link, and the other's legs end a cell past its sides.
+    struct Crossing {
+        FPoint centre;
+        double radius = 0;
+    };
+    std::map<int, Crossing> crossings;
+    if (straightThroughCrossings)
+        for (std::size_t c = 0; c < chains.size(); ++c) {
+            const Chain& link = chains[c];
+            if (link.from < 0 || link.from == link.to)
+                continue;
+            const Node& one = graph.nodes[std::size_t(link.from)];
+            const Node& two = graph.nodes[std::size_t(link.to)];
+            const double r1 = outline.distance(one.centre), r2 = outline.distance(two.centre);
+            if (one.ends.size() != 3 || two.ends.size() != 3 || pathLength(link.points) >= std::max(r1, r2))
+                continue;
+            // The legs at each junction other than the link.
+            auto legsAt = [&](const Node& node) {
+                std::vector<std::pair<int, int>> legs;
+                for (const auto& end : node.ends)
+                    if (end.first != int(c))
+                        legs.push_back(end);
+                return legs;
+            };
+            const auto legs1 = legsAt(one), legs2 = legsAt(two);
+            if (legs1.size() != 2 || legs2.size() != 2)
+                continue;
+            const double reach = std::max(2 * std::max(r1, r2), 3 * cell);
+            auto opposed = [&](std::pair<int, int> a, std::pair<int, int> b) {
+                return angleBetween(leaving(a.first, a.second, reach), leaving(b.first, b.second, reach));
+            };
+            // The pairing of the legs across the link into two strokes running straightest.
+            const double straight = 180.0 - kStraightWithinDegrees;
+            const double firstWay = std::min(opposed(legs1[0], legs2[0]), opposed(legs1[1], legs2[1]));
+            const double otherWay = std::min(opposed(legs1[0], legs2[1]), opposed(legs1[1], legs2[0]));
+            if (std::max(firstWay, otherWay) < straight)
+                continue;
+            std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 2> strokesAcross{
+                std::pair{legs1[0], firstWay >= otherWay ? legs2[0] : legs2[1]},
+                std::pair{legs1[1], firstWay >= otherWay ? legs2[1] : legs2[0]}};
+            auto halfOf = [&](const std::pair<std::pair<int, int>, std::pair<int, int>>& legs) {
+                return std::max(
+                    halfWidthPastNode(chains[std::size_t(legs.first.first)].points, legs.first.second, r1, outline),
+                    halfWidthPastNode(chains[std::size_t(legs.second.first)].points, legs.second.second, r2, outline));
+            };
+            if (halfOf(strokesAcross[1]) > halfOf(strokesAcross[0]))
+                std::swap(strokesAcross[0], strokesAcross[1]);
+            const auto [before, after] = strokesAcross[0];
+            const double half = halfOf(strokesAcross[0]);
+            if (half <= 0)
+                continue;
+            const FPoint centre = scaled(add(one.centre, two.centre), 0.5);
+            crossings[int(c)] = Crossing{centre, std::max(r1, r2)};
+            partner[std::size_t(before.first)][std::size_t(before.second)] = {int(c), 0};
+            partner[c][0] = before;
+            partner[c][1] = after;
+            partner[std::size_t(after.first)][std::size_t(after.second)] = {int(c), 1};
+            trim[std::size_t(before.first)][std::size_t(before.second)] = 0;
+            trim[std::size_t(after.first)][std::size_t(after.second)] = 0;
+            trim[c] = {0.0, 0.0};
+            // The through stroke's line across the crossing; each branch ends a cell past its
+            // side, measured along the branch from its own junction.
+            const FPoint u = unit(sub(leaving(after.first, after.second, reach), leaving(before.first, before.second, reach)));
+            for (const auto& [branch, node] :
+                 {std::pair{strokesAcross[1].first, &one}, std::pair{strokesAcross[1].second, &two}}) {
+                partner[std::size_t(branch.first)][std::size_t(branch.second)] = {-1, -1};
+                const FPoint d = leaving(branch.first, branch.second, reach);
+                const double across = cross(u, d);
+                const double offset = cross(u, sub(node->centre, centre));
+                const double t = std::fabs(across) < 1e-6 ? half : ((across > 0 ? half : -half) - offset) / across;
+                trim[std::size_t(branch.first)][std::size_t(branch.second)] = std::max(t, 0.0) + cell;
+            }
+        }
+
     std::vector<char> used(chains.size(), 0);
     auto walk = [&](std::pair<int, int> start, bool closed) {
         Stroke stroke;
@@ -935,10 +1013,13 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
         stroke.startTrim = trim[std::size_t(start.first)][std::size_t(start.second)];
         std::pair<int, int> current = start;
         std::vector<std::pair<int, double>> visits; // node, length travelled
+        std::vector<Crossing> crossed;
         for (;;) {
             const auto [c, side] = current;
             used[std::size_t(c)] = 1;
             const Chain& chain = chains[std::size_t(c)];
+            if (const auto crossing = crossings.find(c); crossing != crossings.end())
+                crossed.push_back(crossing->second);
             visits.emplace_back(side == 0 ? chain.from : chain.to, pathLength(stroke.points));
             auto points = chain.points;
             if (side == 1)
@@ -967,6 +1048,15 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
                         stroke.loops.emplace_back(visits[i].second / total, visits[j].second / total);
         if (closed && stroke.points.size() > 1)
             stroke.points.pop_back();
+        // Straight across each crossing: the points within its radius left out.
+        for (const Crossing& crossing : crossed) {
+            std::vector<FPoint> kept;
+            for (const FPoint& p : stroke.points)
+                if (p.distance(crossing.centre) >= crossing.radius)
+                    kept.push_back(p);
+            if (kept.size() >= 2)
+                stroke.points = std::move(kept);
+        }
         return stroke;
     };
     for (std::size_t c = 0; c < chains.size(); ++c) {
@@ -5581,7 +5671,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                                   std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
     const SkeletonGraph graph = centreLine(grid, outline);
-    std::vector<Stroke> strokes = strokesOf(graph, outline, cell, options.branchesToThroughStroke);
+    std::vector<Stroke> strokes =
+        strokesOf(graph, outline, cell, options.branchesToThroughStroke, options.straightThroughCrossings);
     if (strokes.empty()) {
         pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));
         return pieces;

@@ -179,6 +179,12 @@ struct Options {
     // edge, each half sewn on with its leg: the legs' rows run on up to the seam, where rows
     // across the vertex stack as wide as both legs together. Off unless asked for.
     bool partVerticesBetweenLegs = false;
+    // Two strokes crossing (the diagonals of an "X") thin to two junctions a little apart, and
+    // the stroke running on through both steps sideways between them: it is cut at both turns
+    // and the crossing sewn in rows lying across both strokes. The stroke running through is
+    // made straight across the crossing instead, its rows square to it there too, and the
+    // other stroke's legs end a cell past its sides. Off unless asked for.
+    bool straightThroughCrossings = false;
     SatinParameters satin;
     FillParameters fill;
 

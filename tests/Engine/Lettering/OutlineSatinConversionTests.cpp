@@ -533,6 +533,72 @@ TEST(OutlineSatinConversion, BranchesEndAtTheSidesOfTheStrokeThroughTheirCrossin
     }
 }
 
+// Two diagonals crossing (an "X") thin to two junctions a little apart, and the strokes were
+// paired through the short link between them, each a leg of one diagonal and a leg of the
+// other turning twice: the crossing was sewn in rows lying across both diagonals. Run
+// straight through, the wider diagonal sews the crossing as one column from end to end, its
+// rows squarer across it, and the other's legs end at its sides.
+TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
+{
+    // A bar of `width` through the origin, `length` long, turned `degrees` from the x axis.
+    auto bar = [](double degrees, double length, double width) {
+        const double a = degrees * std::numbers::pi / 180;
+        const FPoint u{std::cos(a) * length / 2, std::sin(a) * length / 2}, v{-std::sin(a) * width / 2, std::cos(a) * width / 2};
+        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
+                        true};
+    };
+    struct Case {
+        const char* name;
+        double wide, narrow, wideDegrees, narrowDegrees;
+    };
+    const std::vector<Case> cases = {
+        {"steep", 4.2, 3.4, 50, 130},
+        {"wider", 4.2, 3.0, 52, 128},
+        {"heavier", 4.4, 3.6, 48, 132},
+    };
+    constexpr double kLength = 24;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto regions = shape({bar(c.wideDegrees, kLength, c.wide), bar(c.narrowDegrees, kLength, c.narrow)});
+        auto converted = [&](bool straight) {
+            OutlineSatinConversion::Options options;
+            options.straightThroughCrossings = straight;
+            const auto result = OutlineSatinConversion::convert(regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            return result;
+        };
+        // The row sewn nearest the crossing's centre (the origin), its length.
+        auto centreRow = [](const OutlineSatinConversion::Result& result) {
+            double nearest = std::numeric_limits<double>::infinity(), length = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    for (int k = 0; k <= 200; ++k) {
+                        const FPoint a = pointAt(satin->rails.left, k / 200.0), b = pointAt(satin->rails.right, k / 200.0);
+                        const double off = std::hypot((a.x + b.x) / 2, (a.y + b.y) / 2);
+                        if (off < nearest) {
+                            nearest = off;
+                            length = a.distance(b);
+                        }
+                    }
+            return length;
+        };
+        auto longest = [](const OutlineSatinConversion::Result& result) {
+            double most = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    most = std::max(most, std::min(satin->rails.left.length(), satin->rails.right.length()));
+            return most;
+        };
+        const auto paired = converted(false), straight = converted(true);
+        EXPECT_GE(centreRow(paired), 1.25 * c.wide);
+        EXPECT_LE(centreRow(straight), 1.3 * c.wide);
+        EXPECT_LT(centreRow(straight), centreRow(paired) - 0.05);
+        EXPECT_GE(longest(straight), 0.9 * kLength);
+    }
+}
+
 // Satin rows join the rails at equal shares of their lengths. Where corners are cut along
 // their bisectors, each leg's outer rail runs on round the corner while its inner rail stops,
 // and every row of the leg leans. A leg that runs through to the outer corner (its rails

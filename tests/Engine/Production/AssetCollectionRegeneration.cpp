@@ -1442,6 +1442,39 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         }
         log << "\n";
     }
+    // Then each glyph whose wider stroke, run straight through a crossing, sews it better takes it
+    // so (the crossing of an "X", its rows lying level across both diagonals: Bree Serif's 47
+    // stitches overlong at 25 mm, 9 so), held as diagonals' heads apart are: alone, with the
+    // diagonals' heads apart, and with their serifs parted off too (Bree Serif's "&", its arm's
+    // slab serif sewn apart, 36 overlong to 12). Only the glyphs the crossings change are
+    // converted each way.
+    {
+        constexpr double kFineOverRatio = 2.5;
+        TrueTypeConversion::Options crossingOptions = fontOptions;
+        crossingOptions.outline.straightThroughCrossings = true;
+        std::string characters;
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, crossingOptions).font.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                characters += character;
+        log << stem << ": crossings run straight through";
+        for (const auto& [heads, serifs] : {std::pair{false, false}, {true, false}, {true, true}}) {
+            if (characters.empty())
+                break;
+            TrueTypeConversion::Options with = crossingOptions;
+            with.characters = characters;
+            with.outline.squareHeadsOfDiagonals = heads;
+            with.outline.partSerifsOffDiagonals = serifs;
+            TrueTypeConversion::Options without = with;
+            without.outline.straightThroughCrossings = false;
+            log << (heads ? serifs ? ", heads and serifs apart" : ", heads apart" : "") << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
+                                                    TrueTypeConversion::convertFile(source, with).font, trials,
+                                                    HeadsApartTerms{.edgeRowOver = kFineOverRatio})
+                << "\"";
+        }
+        log << "\n";
+    }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as
     // diagonals' heads are, but reaching no further than its own outline (its rows pulled past

@@ -1003,13 +1003,30 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // stitches longer than the stroke they crossed, the "x" leaning 16.9° at 10 mm and the "X"
 // 14.9° at 25 mm. Cut square where the diagonal still keeps its width, the serif sewn upright
 // across its narrowest (47, 14, 15 and 15; the "x" 12.8°, the "X" 8.9°), each stands as held
-// here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+// here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (The "X"
+// stands as its crossing holds it, below.)
 TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1",
-         {{"X", 10.4, 9.4, 50}, {"x", 13.0, 10.5, 16}, {"R", 10.1, 9.7, 17}, {"k", 7.6, 5.9, 17}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 13.0, 10.5, 16}, {"R", 10.1, 9.7, 17}, {"k", 7.6, 5.9, 17}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// Two strokes crossing thin to two junctions a little apart, and were paired through the link
+// between them as a leg of one and a leg of the other: Bree Serif's "X" sewed its crossing in
+// rows lying level across both diagonals, at 25 mm 47 stitches longer than the stroke they
+// crossed (23 at 10 mm), its "&" 36 (19), Barlow's "&" 24 (7). The wider stroke run straight
+// through the crossing, its rows square to it and the other's legs ending at its sides, the
+// "X" lays 9 (6), Bree Serif's "&", its arm's slab serif sewn apart, 12 (3), Barlow's none
+// (1): held here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, TheWiderStrokeRunsStraightThroughACrossing)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1", {{"X", 10.0, 5.6, 10}, {"&", 9.0, 7.5, 13}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"&", 11.3, 11.5, 1}}},
     };
     expectLeanAtMost(most);
 }
