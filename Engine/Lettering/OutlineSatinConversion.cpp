@@ -2857,6 +2857,8 @@ struct EndCut {
     double endLean = 0;
     // The heads the end piece was parted from, each sewn as a short column of its own.
     std::vector<Piece> heads;
+    // A hooked end's serif drop, sewn apart from the arm or across it (see bestEndCut).
+    bool dropApart = false;
 };
 
 // The median width of a segment's stroke.
@@ -3013,16 +3015,19 @@ std::optional<std::vector<PolygonGeometry::Region>> cutAlongJoined(const Polygon
 // of an "M" leave from, the slab a leg of "X" stands on): along the line of each such side,
 // from the corner where the side turns off the diagonal out to the outline. The part between
 // the diagonal's sides (`end`) keeps the cut, the rest are the heads; nothing where the end
-// stays within the diagonal's sides, or parts otherwise.
+// stays within the diagonal's sides, or parts otherwise. The corner is where the side has
+// turned `cornerDegrees` off the diagonal (a side rounding a corner into a serif's drop is
+// parted once it has turned most of the way, so that the drop keeps a straight side).
 struct HeadParts {
     PolygonGeometry::Region end;
     std::vector<PolygonGeometry::Region> heads;
+    // The cuts along the sides, one for each head.
+    std::vector<Cut> sides;
 };
 
 std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, const Cut& cut, FPoint outward,
-                                           double cell)
+                                           double cell, double cornerDegrees = 30.0)
 {
-    constexpr double kCornerDegrees = 30.0;
     const Outline outline(ringsOf(part));
     const auto& ring = part.outline.points;
     const std::size_t n = ring.size();
@@ -3041,7 +3046,7 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
                 return std::nullopt;
             // (Steps shorter than a cell, where the knife left the outline, are passed over.)
             const FPoint step = unit(sub(ring[next], ring[i]));
-            if (ring[next].distance(ring[i]) >= cell && angleBetween(outward, step) >= kCornerDegrees)
+            if (ring[next].distance(ring[i]) >= cell && angleBetween(outward, step) >= cornerDegrees)
                 return ring[i];
             i = next;
         }
@@ -3074,6 +3079,7 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
         return std::nullopt;
     const FPoint probe = add(scaled(add(cut.a, cut.b), 0.5), scaled(outward, 2 * cell));
     HeadParts out;
+    out.sides = sides;
     bool found = false;
     for (auto& p : *parts) {
         if (!found && Outline(ringsOf(p)).inside(probe)) {
@@ -3097,12 +3103,14 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 // side into a head is parted there too (see headBeyondTheSide), the cut may stand further in,
 // and the head is sewn across its narrowest. With `shortDiagonal`, a free end's cut may also
 // stand square to the line on to the column's other end, where the column is too short to
-// run straight for a stroke and a half beyond it.
+// run straight for a stroke and a half beyond it. With `dropsApart`, a hooked end's serif drop
+// is sewn apart from its arm (below).
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
                                  bool flatEnds, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
                                  std::optional<double> stretchReach = std::nullopt, bool throughCorner = false,
-                                 bool shortDiagonal = false)
+                                 bool shortDiagonal = false,
+                                 const OutlineSatinConversion::Options* dropsApart = nullptr)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -3360,11 +3368,114 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                 }
             }
         }
+        // With `dropsApart`, a hooked end whose spur is a serif dropping off the arm (its rows,
+        // turning into the spur, fan round the inner corner and run up to twice the arm's
+        // width at the outer one) is parted along the line of the arm's side there: the arm's
+        // end is sewn square across the arm and the drop with its rows across it, or the end
+        // is sewn whole across its narrowest (a serif standing across the arm's end), whichever
+        // leans less, its rows weighed as a diagonal's head's are. Such a cut is preferred to
+        // any that keeps the fan.
+        bool dropApart = false;
+        if (dropsApart && freeEnd && hooked) {
+            const FPoint outward = scaled(direction, dot(direction, sub(s.points[endIndex], s.points[j])) < 0 ? -1 : 1);
+            auto fits = [&](const Piece& trial) {
+                return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) &&
+                       widestSpan(*trial.rails) <= reach;
+            };
+            auto acrossLean = [&](const Piece& trial) {
+                return rowLean({trial}).degrees * std::fabs(ringArea(trial.area.outline.points)) /
+                       widestSpan(*trial.rails);
+            };
+            double dropLean = std::numeric_limits<double>::infinity();
+            constexpr double kDropCornerDegrees = 70.0;
+            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell, kDropCornerDegrees)) {
+                // (The arm's end is sewn down its sides to its end's corners, or, where its end
+                // runs on slanted past them (the top of a "1" along its flag), along the arm.)
+                Piece endTrial{std::nullopt, apart->end, nullptr, false, piece.held};
+                double lean = std::numeric_limits<double>::infinity();
+                for (auto rails : {railsDownTheSides(apart->end.outline.points, *cut, cell),
+                                   railsAlong(apart->end.outline.points, outward, cell)}) {
+                    Piece trial{std::move(rails), apart->end, nullptr, false, piece.held};
+                    if (!fits(trial))
+                        continue;
+                    if (const double trialLean = strokeRowLean(*trial.rails, s, end.first, end.last, cell, direction);
+                        trialLean < lean) {
+                        lean = trialLean;
+                        endTrial = std::move(trial);
+                    }
+                }
+                bool fit = endTrial.rails.has_value();
+                std::vector<Piece> drops;
+                for (const auto& drop : apart->heads) {
+                    // The drop's rows run across it, square to the way it runs off the side's
+                    // cut (down from the arm, or along a flag leaving it at a slant): down its
+                    // sides from the cut to its end, or across its narrowest, whichever runs
+                    // least along that way. (Across the narrowest of a drop about as long as it
+                    // is wide, its rows may lie along its side.)
+                    const auto dropBounds = drop.outline.bounds();
+                    FPoint knifeMiddle{0, 0};
+                    for (const Cut& sideCut : apart->sides)
+                        knifeMiddle =
+                            add(knifeMiddle, scaled(add(sideCut.a, sideCut.b), 0.5 / double(apart->sides.size())));
+                    const FPoint dropMiddle{(dropBounds->minX + dropBounds->maxX) / 2,
+                                            (dropBounds->minY + dropBounds->maxY) / 2};
+                    const FPoint runsOff = unit(sub(dropMiddle, knifeMiddle));
+                    auto alongTheDrop = [&](const SatinRails& rails) {
+                        const MeasuredRail left(rails.left), right(rails.right);
+                        constexpr int kRows = 16;
+                        double sum = 0;
+                        for (int k = 0; k <= kRows; ++k) {
+                            const double share = double(k) / kRows;
+                            sum += std::fabs(dot(unit(sub(right.at(share), left.at(share))), runsOff));
+                        }
+                        return sum / (kRows + 1);
+                    };
+                    Piece dropTrial{std::nullopt, drop, nullptr, false, piece.held};
+                    double wayAlong = std::numeric_limits<double>::infinity();
+                    std::vector<std::optional<SatinRails>> dropWays{railsAcrossNarrowest(drop, cell, *dropsApart)};
+                    for (const Cut& sideCut : apart->sides)
+                        dropWays.push_back(railsDownTheSides(drop.outline.points, sideCut, cell));
+                    for (auto& rails : dropWays) {
+                        Piece trial{std::move(rails), drop, nullptr, false, piece.held};
+                        if (!fits(trial))
+                            continue;
+                        const double trialAlong = alongTheDrop(*trial.rails);
+                        if (trialAlong < wayAlong) {
+                            wayAlong = trialAlong;
+                            dropTrial = std::move(trial);
+                        }
+                    }
+                    fit = fit && fits(dropTrial);
+                    if (!fit)
+                        break;
+                    lean += acrossLean(dropTrial);
+                    drops.push_back(std::move(dropTrial));
+                }
+                if (fit) {
+                    dropLean = lean;
+                    endPiece = std::move(endTrial);
+                    headPieces = std::move(drops);
+                    dropApart = true;
+                }
+            }
+            Piece slab{railsAcrossNarrowest(parts[1 - m], cell, *dropsApart), parts[1 - m], nullptr, false,
+                       piece.held};
+            if (fits(slab) && acrossLean(slab) < dropLean) {
+                dropLean = acrossLean(slab);
+                endPiece = std::move(slab);
+                headPieces.clear();
+                dropApart = true;
+            }
+            if (dropApart)
+                endLean = dropLean;
+        }
         if (!endPiece.rails)
             continue;
         const double stretchLean = strokeRowLean(*main.rails, s, stretch.first, stretch.last, cell);
-        if (!best || stretchLean + endLean < best->stretchLean + best->endLean)
-            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean, std::move(headPieces)};
+        if (!best || (dropApart && !best->dropApart) ||
+            (dropApart == best->dropApart && stretchLean + endLean < best->stretchLean + best->endLean))
+            best = EndCut{std::move(main),      stretch,  std::move(endPiece), stretchLean, endLean,
+                          std::move(headPieces), dropApart};
     }
     return best;
 }
@@ -3539,8 +3650,10 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             // (An end through a corner is cut as a diagonal's head is: the corner's wedge beyond
             // the square cut may be sewn across its narrowest.)
             auto apartAt = [&](const Segment& seg, int end) { return throughCorner(seg, end) ? &options : headsApart; };
+            const OutlineSatinConversion::Options* dropsApart = options.partDroppedSerifs ? &options : nullptr;
             auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
-                                   apartAt(segment, side), std::nullopt, throughCorner(segment, side));
+                                   apartAt(segment, side), std::nullopt, throughCorner(segment, side), false,
+                                   dropsApart);
             // (With heads apart, a first cut whose stretch stays too wide for the slanted end
             // still to come may be made on the way to cutting that end too.)
             const bool onceFits = once.has_value();
@@ -3577,7 +3690,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                 continue;
             auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
                                     options.squareHookedEnds, apartAt(once->stretchSegment, 1 - side), std::nullopt,
-                                    throughCorner(once->stretchSegment, 1 - side));
+                                    throughCorner(once->stretchSegment, 1 - side), false, dropsApart);
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;

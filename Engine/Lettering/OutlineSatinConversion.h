@@ -39,6 +39,14 @@ struct Options {
     // ends too, the head sewn as a short piece whose rows turn from square at the cut into it.
     // Off unless asked for: in fonts without such heads it may lean a letter's rows the more.
     bool squareHookedEnds = false;
+    // With hooked ends squared: a hooked end whose spur is a serif dropping off the arm at a
+    // corner (the arms of a slab serif "E", "L" or "z", the flag of a "1"), its rows fanning
+    // round the inner corner into the drop, is parted along the line of the arm's side there:
+    // the arm's end is sewn square across the arm and the drop with its rows across it, or
+    // the end is sewn whole across its narrowest (a serif standing across the arm's end),
+    // whichever leans less. Off unless asked for: a drop as long as the arm is wide sews a
+    // column of its own beside the arm's end.
+    bool partDroppedSerifs = false;
     // Corners turned so sharply that the centre line runs off towards the tip (the acute
     // corners of a "Z", a "2", the apexes of an "M") are found on their legs' own centre
     // lines, so that they too may be butt joined (one leg running through, the other cut

@@ -980,6 +980,84 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
     }
 }
 
+// An arm 3.8 wide ending in a serif that drops off it at a right angle, the arm of a slab
+// serif "E" or "z": 20 long, the serif `drop` below its side and `across` wide along it, the
+// inner corner rounded to the radius 0.8. With `left` the serif stands at the arm's left end.
+std::vector<PolygonGeometry::Region> armWithDroppedSerif(double drop, double across, bool left)
+{
+    constexpr double kLong = 20, kWide = 3.8, kRound = 0.8;
+    const double pi = std::numbers::pi;
+    // Drawn at the right end, then turned over as asked.
+    Polyline ring{{{0, kWide}, {kLong, kWide}, {kLong, -drop}, {kLong - across, -drop}, {kLong - across, -kRound}}, true};
+    for (int k = 1; k < 12; ++k) {
+        const double a = k * pi / 24;
+        ring.points.push_back({kLong - across - kRound + kRound * std::cos(a), -kRound + kRound * std::sin(a)});
+    }
+    ring.points.push_back({kLong - across - kRound, 0});
+    ring.points.push_back({0, 0});
+    if (left)
+        for (FPoint& p : ring.points)
+            p.x = kLong - p.x;
+    return shape({ring});
+}
+
+// A hooked end whose spur is a serif dropping off its arm, squared as hooked heads are, kept
+// the drop with the arm's end: the rows turned from square across the arm into the drop,
+// fanning round the inner corner (45 degrees off both the arm and the drop there) and
+// running 1.3 to 1.5 times the arm's width at the outer corner (Bree Serif's "E", "z" and
+// "1" laid 28 and 29 stitches over their strokes at 25 mm). With the drop parted off along
+// the line of the arm's side, the arm's rows stand square across it up to its end (longer
+// only over the rounded corner), the drop's rows run across the drop, and no row fans.
+TEST(OutlineSatinConversion, SerifsDroppingOffAnArmSewApartFromIt)
+{
+    struct Case {
+        const char* name;
+        double drop, across;
+        bool left;
+    };
+    const Case cases[] = {
+        {"at the right end", 2.7, 3.8, false},
+        {"shorter and narrower, at the right end", 2.0, 3.0, false},
+        {"at the left end", 2.7, 3.8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto regions = armWithDroppedSerif(c.drop, c.across, c.left);
+        // The worst row off both the arm's way and the drop's (a fanned row stands off both),
+        // and the longest row.
+        auto sewn = [&](const OutlineSatinConversion::Options& options, double& longest) {
+            const auto result = convertedAsSatin(regions, options);
+            double worst = 0;
+            longest = 0;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                longest = std::max(longest, widestSpan(*satin));
+                for (int k = 0; k <= 40; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                    const double row = a.distance(b);
+                    if (row <= 0.5)
+                        continue;
+                    const double offLevel = std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / std::numbers::pi;
+                    worst = std::max(worst, std::min(offLevel, 90 - offLevel));
+                }
+            }
+            return worst;
+        };
+        OutlineSatinConversion::Options hooked;
+        hooked.squareHookedEnds = true;
+        OutlineSatinConversion::Options parted = hooked;
+        parted.partDroppedSerifs = true;
+        double fannedLongest = 0, partedLongest = 0;
+        const double fanned = sewn(hooked, fannedLongest), apart = sewn(parted, partedLongest);
+        EXPECT_GE(fanned, 35.0);
+        EXPECT_GE(fannedLongest, 1.3 * 3.8);
+        EXPECT_LE(apart, 10.0);
+        EXPECT_LE(partedLongest, 1.25 * 3.8);
+    }
+}
+
 // Stems 4 wide and 25 high, each with a serif jutting 2 out from its top, 3.2 deep, and
 // diagonals 3.9 wide leaving the heads (20.4 degrees off upright) to meet on the baseline.
 std::vector<PolygonGeometry::Region> serifedDiagonals()

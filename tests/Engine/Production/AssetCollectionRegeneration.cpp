@@ -1504,6 +1504,13 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << "\"\n";
         }
     }
+    // Then each glyph whose serifs dropping off the ends of its arms, sewn apart from the arm or
+    // across it, sew it better takes them so (the arms of Bree Serif's "E", whose rows fanned
+    // round the inner corner into the drop: 28 stitches overlong at 25 mm, none so): held
+    // against its form as chosen, taken where squarer or laying fewer overlong stitches, and
+    // no more of them.
+    takeWhereSquarer("dropped serifs parted off their arms", &OutlineSatinConversion::Options::partDroppedSerifs,
+                     NewFormAllowance{0, 0, false, false, true});
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // An accent kept whole under its hooked ends for what its letter, converted with it, sewed

@@ -1060,6 +1060,27 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
     }
 }
 
+// An arm ending in a serif that drops off it at a right angle (the arms of Bree Serif's "E",
+// "L" and "z", the flag of its "1") was squared as a hooked head is, the drop kept with the
+// arm's end: its rows turned from square across the arm into the drop, fanning round the inner
+// corner, and at 25 mm the "E" laid 28 stitches longer than the stroke they crossed (9.1°),
+// the "z" 28 (10.3°), the "1" 29 (9.4°), the "L" 15 (7.8°), the "l" and "j", their spurred
+// heads fanning the same way, 13 and 12. Parted along the line of the arm's side, the arm's
+// rows standing square up to its end and the drop's across the drop, each stands as held here:
+// the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (Noto Serif's "n",
+// its spurred head so parted, 12 overlong and 10.1° at 25 mm before.)
+TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1",
+         {{"E", 6.0, 3.5, 1}, {"È", 6.0, 3.5, 1}, {"z", 6.5, 3.5, 2}, {"1", 7.5, 6.3, 1}, {"L", 6.0, 3.0, 1},
+          {"l", 5.8, 3.0, 1}, {"j", 5.4, 3.3, 3}}},
+        {"quillmarsh-catalog-notoserif-1", {{"n", 9.0, 8.6, 4}}},
+    };
+    expectLeanAtMost(most);
+}
+
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
 // column, the outer rail running round the bend further than the inner one, and every row of
 // the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
@@ -1143,17 +1164,18 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // own top, is cut square where its stretch turns into the bowl or the tail: the most lean
 // (degrees, at 10 and 25 mm) and stitches too long at 25 mm. Its "i" (and "ï") kept the spur
 // with the stem (11.0° and 9.7°, 14 too long) for a layer more where the spur meets the stem;
-// parted off, 5.2° and 2.9° (3).
+// parted off, 5.2° and 2.9° (3), and 2 once the serif dropping off its head was parted too
+// (the "f" 6.0° and 3.8° so, none too long).
 TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 8.0, 7.0}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
+         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 6.5, 4.3}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
           {"ï", 6.0, 3.5}}},
     };
     expectLeanAtMost(most);
-    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}, {"i", 4}, {"ï", 4}};
+    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}, {"i", 3}, {"ï", 3}};
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-breeserif-1")
             continue;
