@@ -4572,12 +4572,15 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                 return false;
             Segment stemSegment = segment;
             const Outline stemOutline(ringsOf(stem));
+            // (Whether the stem's column ran off into the stub and now ends across its own end.)
+            bool endsAcross = false;
             if (end && !(*end == 0 ? segment.startCut : segment.endCut) &&
                 !stemOutline.inside(s.points[*end == 0 ? first : last])) {
                 const FPoint origin = add(sub(along.b, scaled(out, kKnifeHalfWidthMM)), scaled(inward, width / 2));
                 const auto across = cutAt(stemOutline, origin, perpendicular(out), kWiderShare * width);
                 if (!across || across->a.distance(across->b) < kEndShare * width)
                     return false;
+                endsAcross = true;
                 if (*end == 0) {
                     stemSegment.first = at;
                     stemSegment.startCut = across;
@@ -4592,6 +4595,25 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
             if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
                 outward = scaled(outward, -1);
             Piece stemPiece{railsOf(stem, stemSegment, cell, options.flatEnds), stem, nullptr};
+            // A head that rises over a bracket past the end across it (the stem's end then lies
+            // off its outline) is cut off the stem where the straight stretch ends, and sewn as
+            // a short column along the stem: its rows run on across the stem and turn up to the
+            // bracket.
+            std::optional<Piece> headPiece;
+            if (!stemPiece.rails && endsAcross && options.cutHeadsOffStemsUnderSpurs) {
+                const Cut& square = *plain[at - first];
+                const auto halves = cutInTwo(stem, square, cell);
+                if (!halves)
+                    return false;
+                const bool firstIsRest = Outline(ringsOf((*halves)[0])).inside(middle);
+                const PolygonGeometry::Region& rest = (*halves)[firstIsRest ? 0 : 1];
+                const PolygonGeometry::Region& head = (*halves)[firstIsRest ? 1 : 0];
+                (*end == 0 ? stemSegment.startCut : stemSegment.endCut) = square;
+                stemPiece = Piece{railsOf(rest, stemSegment, cell, options.flatEnds), rest, nullptr};
+                headPiece = Piece{railsAlong(head.outline.points, out, cell), head, nullptr};
+                if (!headPiece->rails || !sewsCleanly(*headPiece, cell) || !rowsCover(*headPiece, cell))
+                    return false;
+            }
             Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
             // (A spur whose underside runs round into the stem's side has no square end there:
             // its rails run from the cut along its sides to the corners of its end.)
@@ -4606,6 +4628,8 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
             // the columns are then cut at their bends, it is judged cut there, or cut square
             // where its stretch ends, whichever stands squarer.)
             std::vector<Piece> best{stemPiece, stubPiece};
+            if (headPiece)
+                best.push_back(*headPiece);
             std::vector<Segment> bestSegments = segments;
             bestSegments[t] = stemSegment;
             best.front().held = pieces[p].held;
@@ -4821,8 +4845,16 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                     while (travelled < kCrossingWidths * width &&
                            outline.distance(add(from, scaled(out, travelled))) <= 2 * kKnifeHalfWidthMM)
                         travelled += step;
-                    const FPoint leaves = add(from, scaled(out, travelled));
-                    const auto hit = outline.ray(leaves, out);
+                    FPoint leaves = add(from, scaled(out, travelled));
+                    auto hit = outline.ray(leaves, out);
+                    // (Where the stem's side bends off the line under a spur, the line runs on
+                    // outside the letter up to the spur's underside and through the spur.)
+                    if (hit && options.cutHeadsOffStemsUnderSpurs &&
+                        !outline.inside(add(leaves, scaled(out, std::min(step, hit->first / 2))))) {
+                        travelled += hit->first + step;
+                        leaves = add(leaves, scaled(out, hit->first + step));
+                        hit = outline.ray(leaves, out);
+                    }
                     if (travelled >= kCrossingWidths * width || !hit || travelled + hit->first > kCrossingWidths * width)
                         continue;
                     // (The stub ends where the line meets the outline: past a corner the line

@@ -92,6 +92,14 @@ struct Options {
     // its stretch ends. Off unless asked for: a stem's rows stand square past the stub, but
     // where the stem then turns into a bowl they may lean the more.
     bool splitStubsOffStemEnds = false;
+    // With stubs parted off stems' ends: a stem whose side bends off under a spur that its head
+    // runs into over a bracket (the spurred head of a serif "d") is parted from the spur along
+    // the line of that side, and where the stem cannot then end across its own end (the head
+    // rises past it over the bracket), it is cut square where its straight stretch ends and its
+    // head sewn as a short column of its own: its rows run on across the stem and turn up to
+    // the bracket, where the stem and spur sewn as one column fanned its rows round the corner
+    // from spur to stem. Off unless asked for.
+    bool cutHeadsOffStemsUnderSpurs = false;
     // The wedges that a bowl's ends flare out into where they meet a stem (the joins of a "q"
     // or a "p"), sewn with the stem so that its rail runs out round them, are cut off along
     // the line of the stem's straight side and sewn with the bowl, its ends cut off across

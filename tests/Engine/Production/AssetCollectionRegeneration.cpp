@@ -1235,10 +1235,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // Then each glyph whose stubs beside its stems' ends, parted off, sew it better takes them
     // so: a glyph the conversion with them (`ends`) converts otherwise than without, held against
     // its form as chosen, is kept only where it sews better (as stubs and joins are judged).
+    // (The plain letters so converted are held against their stems' heads cut off, below.)
+    TrueTypeConversion::Options endOptions = fontOptions;
+    endOptions.outline.splitStubsOffStemEnds = true;
+    const EmbroideryFont endLetters = TrueTypeConversion::convertFile(source, endOptions).font;
     {
-        TrueTypeConversion::Options endOptions = fontOptions;
-        endOptions.outline.splitStubsOffStemEnds = true;
-        EmbroideryFont ends = TrueTypeConversion::convertFile(source, endOptions).font;
+        EmbroideryFont ends = endLetters;
         addAccentedLetters(ends, source, endOptions);
         EmbroideryFont plain = output.font;
         addAccentedLetters(plain, source, fontOptions);
@@ -1474,6 +1476,40 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << "\"";
         }
         log << "\n";
+    }
+    // Then each glyph whose stems' heads, cut off under their spurs, sew it better takes them so,
+    // with its spurs parted off, then with its long columns also cut where their rows lean: only
+    // the glyphs the heads change are converted so and held against their form as chosen, judged
+    // as circumflexes' apexes are but laying no more overlong stitches. (A head's short top,
+    // widened at 10 mm, may stand up to 0.2 mm higher: nothing stands above it. Lora's "d" laid
+    // 19 and 1 overlong stitches at 25 and 10 mm, its spur and head sewn as one column fanning
+    // round the corner; 5 and none so, its rows 8.2 and 7.4 degrees off square against 10.5 and
+    // 8.5.)
+    {
+        TrueTypeConversion::Options with = endOptions;
+        with.outline.cutHeadsOffStemsUnderSpurs = true;
+        std::string characters;
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, with).font.glyphs)
+            if (const auto other = endLetters.glyphs.find(character);
+                other != endLetters.glyphs.end() && !GlyphTrials::sameForm(other->second, glyph))
+                characters += character;
+        for (const bool lean : {false, true}) {
+            if (characters.empty())
+                break;
+            with.characters = characters;
+            with.preserveKerning = false;
+            with.outline.cutColumnsWhereRowsLean = lean;
+            EmbroideryFont heads = TrueTypeConversion::convertFile(source, with).font;
+            keepOtherUnlessSquarerAndNoWorse(heads, font, trials, NewFormAllowance{0.02, 0, false});
+            std::string taken;
+            for (auto& [character, glyph] : heads.glyphs)
+                if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
+                    font.glyphs[character] = std::move(glyph);
+                    taken += character;
+                }
+            log << stem << ": heads cut off stems under their spurs" << (lean ? ", columns cut where their rows lean," : "")
+                << " in \"" << taken << "\"\n";
+        }
     }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as

@@ -958,7 +958,7 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"c", 11.2, 10.8}, {"B", 9.0, 8.4}}},
-        {"quillmarsh-catalog-lora-1", {{"9", 8.0, 10.4}, {"d", 9.2, 14.4}}},
+        {"quillmarsh-catalog-lora-1", {{"9", 8.0, 10.4}, {"d", 8.0, 9.0}}},
         {"quillmarsh-catalog-notoserif-1", {{"3", 10.5, 9.6}, {"a", 11.2, 14.1}}},
     };
     expectLeanAtMost(most);
@@ -1143,7 +1143,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
+         {{"w", 9.0, 11.5}, {"d", 8.0, 9.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
@@ -1182,6 +1182,24 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
         for (const auto& [glyph, count] : overlong25)
             EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, count) << "‘" << glyph << "’";
     }
+}
+
+// A stem whose head runs into a spur over a bracket, its side bending off under the spur, was
+// sewn with its head and spur as one column, its rows fanning round the corner from the stem
+// across to the spur: Lora's "d" 8.5° and 10.5° at 10 and 25 mm, 19 stitches at 25 mm longer
+// than the stroke they crossed (1 at 10 mm); Bree Serif's "1", its flag turning off the stem's
+// head, 10.9° and 9.4°, 29 (10). Its spur parted off along the line of the stem's side and its
+// head cut off the stem where the straight stretch ends, each stands as held here: the most
+// lean (degrees, at 10 and 25 mm) and stitches too long at 25 mm (the "d" 7.4° and 8.2°, 5; the
+// "1" 10.9° and 8.3°, 10).
+TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-lora-1", {{"d", 8.0, 9.0, 6}}},
+        {"quillmarsh-catalog-breeserif-1", {{"1", 11.5, 9.0, 11}}},
+    };
+    expectLeanAtMost(most);
 }
 
 // Long columns whose rails share their length unevenly along them paired their rows by their
