@@ -1827,9 +1827,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             reach->index.emplace(reach->rings);
         }
         const CoveragePointIndex& index = *reach->index;
-        const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
-            return index.coversSegment(u, v) ? 0.0 : index.longestBareMM(u, v, hopMM);
-        });
+        const auto path =
+            routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v, double enoughMM) {
+                return index.coversSegment(u, v) ? 0.0 : index.longestBareMM(u, v, enoughMM);
+            });
         if (!path)
             return std::nullopt;
         std::vector<Point> out;
