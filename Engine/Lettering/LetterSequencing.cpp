@@ -1188,7 +1188,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
 
 std::optional<std::vector<FPoint>>
 routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<TravelColumn>& columns, double hopMM,
-                  const std::function<double(const FPoint&, const FPoint&)>& bareMM)
+                  const std::function<double(const FPoint&, const FPoint&, double)>& bareMM)
 {
     // Nodes: the start, the end, and points along every centre line.
     std::vector<FPoint> nodes{from, to};
@@ -1225,7 +1225,10 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
     // way to the end found so far cannot be on the way found, and is not weighed (its bare
     // stretch is what costs). (With room for rounding, so that no step of the way found is
     // passed over: the way is the one found weighing every step.)
-    auto hopeless = [&](double d, std::size_t v) { return d + nodes[v].distance(to) > distance[1] + kRoundingMM; };
+    std::vector<double> toEnd(count);
+    for (std::size_t v = 0; v < count; ++v)
+        toEnd[v] = nodes[v].distance(to);
+    auto hopeless = [&](double d, std::size_t v) { return d + toEnd[v] > distance[1] + kRoundingMM; };
     using Entry = std::pair<double, std::size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     distance[0] = 0;
@@ -1256,8 +1259,11 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
             double weight = along ? length * columns[std::size_t(line[u])].weight : length;
             // Steps between columns are short, except the last one into the piece's start.
             if (!usable && line[u] != line[v] && (length <= kLongestLinkMM || v == 1)) {
-                // A step no longer than the hop may be bare all the way.
-                const double bare = length <= hopMM ? length / 2 : bareMM(nodes[u], nodes[v]);
+                // A step no longer than the hop may be bare all the way. (A bare stretch longer
+                // than what would leave the step shorter than the way to the node found, by
+                // more than rounding, need not be measured to its end: the step is not taken.)
+                const double worthMM = std::min(hopMM, (distance[v] - d - length) / 4 + kRoundingMM);
+                const double bare = length <= hopMM ? length / 2 : bareMM(nodes[u], nodes[v], worthMM);
                 usable = bare <= hopMM;
                 weight = length + 4 * bare;
             }

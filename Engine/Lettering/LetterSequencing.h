@@ -59,12 +59,12 @@ struct TravelColumn {
 };
 
 // The cheapest route for travel from `from` to `to` (mm) along the columns' centre lines and
-// across straight steps between them whose bare stretch (`bareMM`, the longest part no
-// stitching covers) is at most `hopMM`: a narrow gap between pieces that nearly touch, or
-// the step from the edge of the stitching just sewn. The points after `from`, ending at
-// `to`; nothing when there is none.
+// across straight steps between them whose bare stretch (`bareMM(a, b, enoughMM)`, the longest
+// part no stitching covers, or any found longer than `enoughMM`) is at most `hopMM`: a narrow
+// gap between pieces that nearly touch, or the step from the edge of the stitching just sewn.
+// The points after `from`, ending at `to`; nothing when there is none.
 std::optional<std::vector<FPoint>>
 routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<TravelColumn>& columns, double hopMM,
-                  const std::function<double(const FPoint&, const FPoint&)>& bareMM);
+                  const std::function<double(const FPoint&, const FPoint&, double)>& bareMM);
 
 } // namespace qm

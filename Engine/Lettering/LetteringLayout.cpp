@@ -1050,6 +1050,64 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
     return entry;
 }
 
+// A letter laid out again where it was, after the same letter end, sews in the same order:
+// the orders sequenceLetterPieces finds are kept, up to a bound, and shared between threads.
+// Each is found by a slot of its pieces' ends and its start, and taken only where its pieces,
+// start and parts are those given, in full.
+constexpr std::size_t kMostSequencedLetters = 512;
+
+struct SequencedLetter {
+    std::vector<DesignObject> given, sequenced;
+    std::optional<FPoint> from, end;
+    std::vector<std::vector<Polyline>> parts;
+};
+
+std::optional<FPoint> sequencedLetter(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
+                                      const std::vector<std::vector<Polyline>>& parts)
+{
+    if (pieces.size() < 2)
+        return sequenceLetterPieces(pieces, from, parts);
+    static std::mutex mutex;
+    static std::unordered_map<std::size_t, std::shared_ptr<const SequencedLetter>> cache;
+    const std::hash<double> h;
+    std::size_t slot = pieces.size();
+    combineHash(slot, parts.size());
+    if (from) {
+        combineHash(slot, h(from->x));
+        combineHash(slot, h(from->y));
+    }
+    for (const auto& piece : pieces) {
+        combineHash(slot, std::size_t(piece.kind()));
+        if (const auto ends = pieceEnds(piece))
+            for (const FPoint& p : {ends->start, ends->end}) {
+                combineHash(slot, h(p.x));
+                combineHash(slot, h(p.y));
+            }
+    }
+    std::shared_ptr<const SequencedLetter> kept;
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = cache.find(slot); found != cache.end())
+            kept = found->second;
+    }
+    if (kept && kept->from == from && kept->given == pieces && kept->parts == parts) {
+        pieces = kept->sequenced;
+        return kept->end;
+    }
+    auto entry = std::make_shared<SequencedLetter>();
+    entry->given = pieces;
+    entry->from = from;
+    entry->parts = parts;
+    const auto end = sequenceLetterPieces(pieces, from, parts);
+    entry->end = end;
+    entry->sequenced = pieces;
+    const std::lock_guard lock(mutex);
+    if (cache.size() >= kMostSequencedLetters)
+        cache.clear();
+    cache[slot] = std::move(entry);
+    return end;
+}
+
 // Validating a font walks every glyph and piece of it: a font laid out again unchanged (the
 // same content, whatever copy of it) was validated already. The last few fonts that passed
 // are kept, shared with the letterings that hold them: a lettering's own font, kept here, is
@@ -1556,7 +1614,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                     for (auto& point : ring.points)
                         point = lettering.transform ? lettering.transform->applying(placement.applying(point))
                                                     : placement.applying(point);
-            letterEnd = sequenceLetterPieces(letter, letterEnd, parts);
+            letterEnd = sequencedLetter(letter, letterEnd, parts);
             for (auto& object : letter) {
                 const std::size_t n = out.size();
                 object.modifyBase([&](ObjectBase& base) {
@@ -1827,9 +1885,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             reach->index.emplace(reach->rings);
         }
         const CoveragePointIndex& index = *reach->index;
-        const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
-            return index.coversSegment(u, v) ? 0.0 : index.longestBareMM(u, v, hopMM);
-        });
+        const auto path =
+            routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v, double enoughMM) {
+                return index.coversSegment(u, v) ? 0.0 : index.longestBareMM(u, v, enoughMM);
+            });
         if (!path)
             return std::nullopt;
         std::vector<Point> out;

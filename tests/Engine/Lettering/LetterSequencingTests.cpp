@@ -434,7 +434,7 @@ namespace {
 TEST(LetterSequencing, RoutedTravelTakesTheCheapestWayWhateverWasFoundFirst)
 {
     const FPoint from{0, 0}, to{10, 0};
-    auto bareMM = [](const FPoint& a, const FPoint& b) {
+    auto bareMM = [](const FPoint& a, const FPoint& b, double) {
         for (int k = 0; k <= 100; ++k) {
             const FPoint p{a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100};
             if (p.x >= 2 && p.x <= 8 && p.y < 1.4)

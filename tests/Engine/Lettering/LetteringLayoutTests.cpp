@@ -254,6 +254,22 @@ TEST(LetteringLayout, LaysOutWhatChangedSinceTheLastLayout)
     object.embeddedFont->glyphs["A"].advance = -1;
     EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }),
               "Invalid glyph key, advance or component count.");
+
+    // A letter of two pieces laid out again after a point between their ends moved: its
+    // pieces sew as they now are, not in the order kept for the letter before the move.
+    auto bentFont = tinyFont();
+    bentFont.glyphs["W"] = EmbroideryFont::Glyph(
+        6, {runComponent({{{0, 0}, {0, -10}}, false}), runComponent({{{0, -10}, {1, -5}, {4, 0}}, false})});
+    auto bent = lettering("W", bentFont);
+    auto bend = [](const std::vector<DesignObject>& laidOut) {
+        for (const auto& piece : laidOut)
+            if (const auto& points = piece.as<RunObject>()->path.points; points.size() == 3)
+                return points[1];
+        return FPoint{kNaN, kNaN};
+    };
+    expectNear(bend(LetteringLayout::objects(bent, false)), {1, -5});
+    std::get<RunObject>(bent.embeddedFont->glyphs["W"].components[1].value).path.points[1] = {3, -4};
+    expectNear(bend(LetteringLayout::objects(bent, false)), {3, -4});
 }
 
 TEST(LetteringLayout, OverridesAddTheirDecision)
