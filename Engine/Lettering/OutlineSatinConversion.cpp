@@ -2049,8 +2049,19 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
     });
 }
 
+// How far off square to its stroke a free end may be cut and still be flat: as a rule, and
+// with flatSlantedEnds.
+constexpr double kFlatEndDegrees = 20.0, kFlatSlantedEndDegrees = 30.0;
+
+// How far off square a free end the conversion sews flat may be cut; none where its free ends
+// are split at their tips.
+double flatEndDegreesOf(const OutlineSatinConversion::Options& options)
+{
+    return !options.flatEnds ? 0 : options.flatSlantedEnds ? kFlatSlantedEndDegrees : kFlatEndDegrees;
+}
+
 // The free end of a stroke around its tip (ring point `tip`): the straight stretch of
-// outline through the tip, where it runs across the stroke (within kFlatEndDegrees of square
+// outline through the tip, where it runs across the stroke (within `slantDegrees` of square
 // to `along`, the stroke's way out) for most of its width, so that the column's first row
 // lies along the flat end once; the tip alone otherwise (a round or pointed end). Rails
 // meeting at the middle of a flat end laid row upon row along it, piling thread there.
@@ -2063,14 +2074,15 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
 // of a rounded end is no flat end). Split at the corner, one rail ran on across the whole
 // end and every row leaned.
 std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
-                                                  double radius, double cell, FPoint axis = {0, 0}, double width = 0)
+                                                  double radius, double cell, FPoint axis = {0, 0}, double width = 0,
+                                                  double slantDegrees = kFlatEndDegrees)
 {
-    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
+    constexpr double kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
     const std::size_t n = ring.size();
     const double tolerance = 0.5 * cell;
     const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
     const FPoint edge = unit(sub(after, before));
-    if (norm(edge) > 0 && norm(along) > 0 && std::fabs(dot(edge, unit(along))) <= std::sin(kFlatEndDegrees * kPi / 180)) {
+    if (norm(edge) > 0 && norm(along) > 0 && std::fabs(dot(edge, unit(along))) <= std::sin(slantDegrees * kPi / 180)) {
         const auto run = runAround(n, tip, [&](std::size_t i) {
             return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
         });
@@ -2086,7 +2098,7 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
         const FPoint a = ring[i], b = ring[(i + 1) % n];
         const FPoint e = unit(sub(b, a));
         if (norm(e) == 0 || std::min(a.distance(ring[tip]), b.distance(ring[tip])) > width / 4 ||
-            std::fabs(dot(e, axis)) > std::sin(kFlatEndDegrees * kPi / 180))
+            std::fabs(dot(e, axis)) > std::sin(slantDegrees * kPi / 180))
             continue;
         const auto run = runAround(n, i, [&](std::size_t k) {
             return std::fabs(cross(e, sub(ring[k], a))) <= tolerance && ring[k].distance(ring[tip]) <= 2 * width;
@@ -2114,9 +2126,10 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
 }
 
 // The rails of a piece along its segment; a free end is split at its tip, or, with
-// `flatEnds`, at the corners of a flat end (see flatEndAround).
+// `flatEndDegrees` (flatEndDegreesOf), at the corners of a flat end cut no further off square
+// to its stroke (see flatEndAround).
 std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell,
-                                  bool flatEnds)
+                                  double flatEndDegrees)
 {
     const Stroke& s = *segment.stroke;
     std::vector<FPoint> ring = piece.outline.points;
@@ -2142,7 +2155,7 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
         if (cut)
             return runOnCut(ring, *cut);
-        if (!flatEnds) {
+        if (!(flatEndDegrees > 0)) {
             for (std::size_t i = 0; i < ring.size(); ++i)
                 if (ring[i].distance(*tip) < 1e-6)
                     return std::make_pair(i, i);
@@ -2169,7 +2182,7 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             axis = {0, 0};
         for (std::size_t i = 0; i < ring.size(); ++i)
             if (ring[i].distance(*tip) < 1e-6)
-                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j]);
+                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j], flatEndDegrees);
         return std::nullopt;
     };
     const auto start = runFor(segment.startCut, startTip, segment.startAlong, startOut, segment.first);
@@ -2383,7 +2396,7 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
 {
     if (reason == kDot) {
         if (segment && segment->stroke->points.size() > 1 && segment->last > segment->first)
-            if (auto rails = railsOf(part, *segment, cell, options.flatEnds))
+            if (auto rails = railsOf(part, *segment, cell, flatEndDegreesOf(options)))
                 return Piece{std::move(rails), part, nullptr, true};
         if (auto rails = railsAcrossNarrowest(part, cell, options))
             return Piece{std::move(rails), part, nullptr, true};
@@ -2516,7 +2529,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
-            else if (auto rails = railsOf(part, segment, cell, options.flatEnds))
+            else if (auto rails = railsOf(part, segment, cell, flatEndDegreesOf(options)))
                 pieces.push_back(Piece{std::move(rails), part, nullptr});
             else
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
@@ -3106,7 +3119,7 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 // run straight for a stroke and a half beyond it. With `dropsApart`, a hooked end's serif drop
 // is sewn apart from its arm (below).
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
-                                 bool flatEnds, bool hooked = false,
+                                 double flatEndDegrees, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
                                  std::optional<double> stretchReach = std::nullopt, bool throughCorner = false,
                                  bool shortDiagonal = false,
@@ -3250,7 +3263,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         }
         const FPoint probe = s.points[(stretch.first + stretch.last) / 2];
         const std::size_t m = Outline(ringsOf(parts[0])).inside(probe) ? 0 : 1;
-        auto stretchRails = railsOf(parts[m], stretch, cell, flatEnds);
+        auto stretchRails = railsOf(parts[m], stretch, cell, flatEndDegrees);
         // The end left as it was keeps its rails' ends: cut again, the piece's outline may
         // lose a point of the run along its old cut, and its rails would then close across
         // the corner there instead of along the cut.
@@ -3268,7 +3281,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > stretchReach.value_or(reach))
             continue;
         auto railsAlongTheStroke = [&](const PolygonGeometry::Region& part, const Segment& along) {
-            auto rails = railsOf(part, along, cell, flatEnds);
+            auto rails = railsOf(part, along, cell, flatEndDegrees);
             if (rails && !kept(*rails, side == 0))
                 rails.reset();
             return rails;
@@ -3651,20 +3664,21 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             // the square cut may be sewn across its narrowest.)
             auto apartAt = [&](const Segment& seg, int end) { return throughCorner(seg, end) ? &options : headsApart; };
             const OutlineSatinConversion::Options* dropsApart = options.partDroppedSerifs ? &options : nullptr;
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
-                                   apartAt(segment, side), std::nullopt, throughCorner(segment, side), false,
-                                   dropsApart);
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options),
+                                   options.squareHookedEnds, apartAt(segment, side), std::nullopt,
+                                   throughCorner(segment, side), false, dropsApart);
             // (With heads apart, a first cut whose stretch stays too wide for the slanted end
             // still to come may be made on the way to cutting that end too.)
             const bool onceFits = once.has_value();
             if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
-                once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
-                                  headsApart, std::numeric_limits<double>::infinity(), throughCorner(segment, side));
+                once = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options),
+                                  options.squareHookedEnds, headsApart, std::numeric_limits<double>::infinity(),
+                                  throughCorner(segment, side));
             // (With serifs parted off diagonals, a free end whose cut stands its rows no clearly
             // squarer is cut where they lean no more and run over their stroke clearly less.)
             if (chosen.empty() && serifApart(side) && !(onceFits && better(once->stretchLean + once->endLean, 1))) {
-                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, false, headsApart,
-                                            std::max(reach, widestSpan(*pieces[p].rails)), false, true);
+                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options), false,
+                                            headsApart, std::max(reach, widestSpan(*pieces[p].rails)), false, true);
                     serif && serif->stretchLean + serif->endLean <= kSerifLeanGrowth * lean) {
                     std::vector<Piece> trial = {serif->stretch, serif->end};
                     trial.insert(trial.end(), serif->heads.begin(), serif->heads.end());
@@ -3688,7 +3702,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
-            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, flatEndDegreesOf(options),
                                     options.squareHookedEnds, apartAt(once->stretchSegment, 1 - side), std::nullopt,
                                     throughCorner(once->stretchSegment, 1 - side), false, dropsApart);
             if (!twice)
@@ -4198,7 +4212,7 @@ void runStemsThroughFeet(const PolygonGeometry::Region& region, std::vector<Segm
                 through.endCut.reset();
                 through.endAlong = {0, 0};
             }
-            Piece stem{railsOf(*stemArea, through, cell, options.flatEnds), *stemArea, nullptr};
+            Piece stem{railsOf(*stemArea, through, cell, flatEndDegreesOf(options)), *stemArea, nullptr};
             if (!stem.rails || !sewsCleanly(stem, cell) || !rowsCover(stem, cell) ||
                 widestSpan(*stem.rails) > kSquaredLongestGrowth * widestSpan(*pieces[p].rails))
                 continue;
@@ -4381,7 +4395,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                     stretch.startAlong = {0, 0};
                 if (k + 1 < parts.size())
                     stretch.endAlong = {0, 0};
-                auto rails = railsOf(*area, stretch, cell, options.flatEnds);
+                auto rails = railsOf(*area, stretch, cell, flatEndDegreesOf(options));
                 if (part.own && part.to &&
                     (!rails || !sewsCleanly(Piece{rails, *area, nullptr}, cell) || !rowsCover(Piece{rails, *area, nullptr}, cell)))
                     rails.reset();
@@ -4444,7 +4458,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                 if (grownSegment.stroke == segment.stroke)
                     grownSegment.last = part.hi;
             }
-            auto rails = railsOf(*joined, grownSegment, cell, options.flatEnds);
+            auto rails = railsOf(*joined, grownSegment, cell, flatEndDegreesOf(options));
             if (!rails) {
                 ok = false;
                 break;
@@ -4594,7 +4608,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
             FPoint outward = perpendicular(u);
             if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
                 outward = scaled(outward, -1);
-            Piece stemPiece{railsOf(stem, stemSegment, cell, options.flatEnds), stem, nullptr};
+            Piece stemPiece{railsOf(stem, stemSegment, cell, flatEndDegreesOf(options)), stem, nullptr};
             // A head that rises over a bracket past the end across it (the stem's end then lies
             // off its outline) is cut off the stem where the straight stretch ends, and sewn as
             // a short column along the stem: its rows run on across the stem and turn up to the
@@ -4609,7 +4623,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                 const PolygonGeometry::Region& rest = (*halves)[firstIsRest ? 0 : 1];
                 const PolygonGeometry::Region& head = (*halves)[firstIsRest ? 1 : 0];
                 (*end == 0 ? stemSegment.startCut : stemSegment.endCut) = square;
-                stemPiece = Piece{railsOf(rest, stemSegment, cell, options.flatEnds), rest, nullptr};
+                stemPiece = Piece{railsOf(rest, stemSegment, cell, flatEndDegreesOf(options)), rest, nullptr};
                 headPiece = Piece{railsAlong(head.outline.points, out, cell), head, nullptr};
                 if (!headPiece->rails || !sewsCleanly(*headPiece, cell) || !rowsCover(*headPiece, cell))
                     return false;
@@ -4662,7 +4676,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                         });
                         if (area == halves->end())
                             break;
-                        Piece piece{railsOf(*area, *part, cell, options.flatEnds), *area, nullptr};
+                        Piece piece{railsOf(*area, *part, cell, flatEndDegreesOf(options)), *area, nullptr};
                         if (!piece.rails || !sewsCleanly(piece, cell) || !rowsCover(piece, cell))
                             break;
                         cut.push_back(std::move(piece));
@@ -4787,7 +4801,8 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                         stemNow = Piece{std::nullopt, stem, nullptr};
                         made.push_back(std::move(stubPiece));
                     }
-                    Piece stemPiece{railsOf(stemNow.area, segment, cell, options.flatEnds), stemNow.area, nullptr};
+                    Piece stemPiece{railsOf(stemNow.area, segment, cell, flatEndDegreesOf(options)), stemNow.area,
+                                    nullptr};
                     if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
                         return std::nullopt;
                     made.insert(made.begin(), std::move(stemPiece));
@@ -5202,7 +5217,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 stemSegment.endCut.reset();
                 stemSegment.endAlong = {0, 0};
             }
-            Piece stemPiece{railsOf(*stem, stemSegment, cell, options.flatEnds), *stem, nullptr};
+            Piece stemPiece{railsOf(*stem, stemSegment, cell, flatEndDegreesOf(options)), *stem, nullptr};
             if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell)) {
                 // A free end of the stem's stroke that ran off into the wedge: the stem's end is
                 // found from the last sample of the stroke that lies in the stem and runs along it.
@@ -5220,7 +5235,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 if (!trimmed.endCut && !alongTheStem(trimmed.last, false))
                     while (trimmed.last > trimmed.first + 4 && !alongTheStem(trimmed.last, true))
                         --trimmed.last;
-                Piece trimmedPiece{railsOf(*stem, trimmed, cell, options.flatEnds), *stem, nullptr};
+                Piece trimmedPiece{railsOf(*stem, trimmed, cell, flatEndDegreesOf(options)), *stem, nullptr};
                 if (trimmedPiece.rails && sewsCleanly(trimmedPiece, cell) && rowsCover(trimmedPiece, cell)) {
                     stemPiece = std::move(trimmedPiece);
                     stemSegment = trimmed;
@@ -5439,7 +5454,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                     return piece.rails && (sewsCleanly(piece, cell) || !wasClean) && rowsCover(piece, cell) &&
                            widestSpan(*piece.rails) <= reach;
                 };
-                Piece piece{railsOf(*area, part, cell, options.flatEnds), *area, nullptr};
+                Piece piece{railsOf(*area, part, cell, flatEndDegreesOf(options)), *area, nullptr};
                 std::optional<FPoint> square;
                 if (!fits(piece) && (k == 0 || k == at.size())) {
                     // What lies beyond the stretch at the column's end (a spur, a tail, the

@@ -313,6 +313,49 @@ TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
     }
 }
 
+// A stem whose free end is cut further off square than a flat end may be (the top of the leg of
+// a "k" where it is cut where its rows lean, 21 degrees off, the foot of an arm of an "x") was
+// split at its tip, its end piece's rows meeting there; sewn small they were widened along
+// themselves past the baseline (Oswald's "k" 0.6 mm at 10 mm). With `flatSlantedEnds` an end up
+// to 30 degrees off square is flat, its rails starting at its corners, one row along it.
+TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
+{
+    struct Case {
+        double cutDegrees;
+        bool flat, flatWhenSlanted;
+    };
+    for (const auto& c : {Case{10, true, true}, Case{25, false, true}, Case{40, false, false}}) {
+        SCOPED_TRACE(c.cutDegrees);
+        constexpr double kWidth = 3.0, kHeight = 12.0;
+        const double rise = kWidth * std::tan(c.cutDegrees * std::numbers::pi / 180);
+        const auto stem = shape({Polyline{{{0, 0}, {kWidth, rise}, {kWidth, kHeight}, {0, kHeight}}, true}});
+        // How far apart the column's rails start or end on the slanted top.
+        auto apartOnTheTop = [&](bool slanted) {
+            OutlineSatinConversion::Options options;
+            options.squareSlantedEnds = false;
+            options.flatEnds = true;
+            options.flatSlantedEnds = slanted;
+            const auto result = OutlineSatinConversion::convert(stem, options, "stem");
+            EXPECT_EQ(result.objects.size(), 1u);
+            const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
+            if (!satin)
+                return -1.0;
+            const auto& [left, right] = satin->rails;
+            const bool top =
+                left.points.front().y + right.points.front().y < left.points.back().y + right.points.back().y;
+            return top ? left.points.front().distance(right.points.front())
+                       : left.points.back().distance(right.points.back());
+        };
+        const double along = std::hypot(kWidth, rise);
+        for (const auto& [slanted, flat] : {std::pair{false, c.flat}, std::pair{true, c.flatWhenSlanted}}) {
+            if (flat)
+                EXPECT_NEAR(apartOnTheTop(slanted), along, 0.05) << slanted;
+            else
+                EXPECT_LT(apartOnTheTop(slanted), 0.5 * along) << slanted;
+        }
+    }
+}
+
 // A tapered wedge (an apostrophe, a comma's tail) whose flat top is wider than its foot:
 // thinning runs the centre line off into a corner of the top, so that split at its tip one
 // rail ran on across the whole top and every row leaned (Oswald's apostrophe leaned 31°).

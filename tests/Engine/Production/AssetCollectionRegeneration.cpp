@@ -1381,6 +1381,29 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }
+    // Then each glyph still laying 10 overlong stitches or more at 10 and 25 mm together as
+    // chosen takes its long columns cut where their rows lean with its free ends cut up to 30
+    // degrees off square sewn flat too, on the same terms: Oswald's "k", its leg cut where its
+    // rows lean and its foot squared, sewed the end piece's rows into the corner its rails met
+    // at, which, widened at 10 mm, reached 0.6 mm below the baseline; fanned into the flat foot
+    // they reach no further, and the "k" lays 8 stitches too long against 52. (Only such glyphs
+    // are tried, an accented letter only where its accent joins it, as below.)
+    {
+        constexpr int kManyOverlong = 10;
+        TrueTypeConversion::Options slantOptions = fontOptions;
+        slantOptions.outline.cutColumnsWhereRowsLean = true;
+        slantOptions.outline.flatSlantedEnds = true;
+        slantOptions.preserveKerning = false;
+        slantOptions.characters.clear();
+        for (const auto& [character, glyph] : font.glyphs)
+            if (trials.overlong(character, glyph, 10) + trials.overlong(character, glyph, 25) >= kManyOverlong &&
+                (kAccented.find(character) == std::string::npos || trials.reach(character, glyph).at25.parts == 1))
+                slantOptions.characters += character;
+        std::string taken;
+        if (!slantOptions.characters.empty())
+            taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, slantOptions).font, trials);
+        log << stem << ": columns cut where their rows lean, slanted ends flat, in \"" << taken << "\"\n";
+    }
     // Then each glyph whose rows still lean 12 degrees or more as chosen takes its long columns
     // cut at two places together where no one cut stands them squarer, on the same terms: Bree
     // Serif's "C", its beaks skewing the rows of the bowl each its own way, leaned 16 and 17

@@ -1235,6 +1235,27 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         }
 }
 
+// Oswald's "k" sewed its arm with the block where its leg leaves it, the arm's rows 30° off
+// square, 16 and 36 stitches too long at 10 and 25 mm (10.0° at 25 mm, 8 layers). Cut where its
+// rows lean, its leg's foot squared, the end piece's rows met at the foot's corner and, widened
+// at 10 mm, reached 0.6 mm below the baseline, and the form was refused; with free ends up to
+// 30° off square sewn flat, the foot's rows fan into it and reach no further: 7.5° and 5.2°, 2
+// and 6 too long, 5 layers. Lora's "Ç", so cut, 7.8° and 6.9° (10.0° and 9.1°; 7 and 11 too
+// long before, 1 and 3 now). Held: the most lean (degrees, at 10 and 25 mm), stitches too long
+// at 25 mm, and the k's foot no lower than a needle step below the baseline at 10 mm.
+TEST(CatalogFontSewing, SlantedEndsCutWhereRowsLeanSewFlat)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-oswald-1", {{"k", 8.0, 5.5, 7}}},
+                      {"quillmarsh-catalog-lora-1", {{"Ç", 8.5, 7.5, 4}}}});
+    for (const auto& font : catalogFonts()) {
+        if (font.id == "quillmarsh-catalog-oswald-1") {
+            const auto sewn = LetteringLayout::generate(letteringOf("k", font, 10), GenerationContext{});
+            EXPECT_LE(needleExtent(sewn).maxY, 0.15);
+        }
+    }
+}
+
 // Tapered wedges (an apostrophe, a comma) whose centre line runs off into a corner of their
 // flat top were split at that corner: one rail ran on across the whole top and every row
 // leaned, Oswald's "'" 31° at 10 and 25 mm (23 stitches over 25 mm longer than the stroke they
