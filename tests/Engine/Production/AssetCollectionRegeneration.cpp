@@ -239,10 +239,11 @@ public:
     // form's stopped short reach no further than the letter is drawn), or its parts closer
     // together: in more parts it is broken; in as many, closer to its accent only where the
     // gap is then less than clear (6% of the height). With `riseShare`, it may reach up to
-    // that share of the height higher still (an accent's top, with nothing above it).
+    // that share of the height higher still (an accent's top, with nothing above it); with
+    // `dipAt10MM`, that much lower at 10 mm.
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
                         const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0,
-                        double pastOutlineMM = 0)
+                        double pastOutlineMM = 0, double dipAt10MM = 0)
     {
         // (Needle points fall on 0.1 mm steps: a sewn reach one step further, compared with
         // half a step to spare, reads the same whatever the sum rounds to.)
@@ -253,7 +254,7 @@ public:
             if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY - pastOutlineMM) : t.minY) - kFurtherMM -
                              kHalfStepMM - riseShare * heightMM ||
                 m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY + pastOutlineMM) : t.maxY) + kFurtherMM +
-                             kHalfStepMM ||
+                             kHalfStepMM + (heightMM < 20 ? dipAt10MM : 0) ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -882,6 +883,9 @@ struct HeadsApartTerms {
     // stitches at 25 mm.
     double leanSlackDegrees = 0.5;
     double overlongShare = 1.0;
+    // How much lower a glyph may reach at 10 mm, where it lays at most half the overlong
+    // stitches at 25 mm.
+    double dipAt10MM = 0;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -930,7 +934,8 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline ? kPulledPastMM : 0) ||
+            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline ? kPulledPastMM : 0,
+                                  2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
             (terms.toOutline && (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
                            trials.sewnCounters(character, other, 25) > trials.sewnCounters(character, glyph, 25) ||
@@ -1261,8 +1266,14 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     }
     // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so. (The
     // characters whose heads apart change them are cut where their rows lean so too, below.)
+    // A glyph laying at most half the overlong stitches at 25 mm may reach 0.2 mm lower at
+    // 10 mm: a pointed vertex's last piece, widened there to the narrowest satin, stands below
+    // the baseline as a drawn vertex overshoots it (Lora's "w", its thick legs run on to their
+    // feet and the vertices sewn across from the hairlines, 4 stitches overlong at 25 mm
+    // against 30, 5 at 10 mm against 8, its rows 8.2 and 8.0 degrees against 11.0 and 8.4).
     std::string headsApartCharacters;
     {
+        constexpr double kDipAt10MM = 0.2;
         TrueTypeConversion::Options apartOptions = fontOptions;
         apartOptions.outline.squareHeadsOfDiagonals = true;
         const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
@@ -1270,7 +1281,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             if (const auto plain = output.font.glyphs.find(character);
                 plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
                 headsApartCharacters += character;
-        log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
+        log << stem << ": diagonals' heads sewn apart in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials, HeadsApartTerms{.dipAt10MM = kDipAt10MM})
             << "\"\n";
     }
     // Then each glyph whose arms, cut off its stems' sides, sew it better takes them so.

@@ -619,7 +619,8 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
 // the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
 // and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
-// their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm).
+// their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm); its
+// thick legs' feet also sewn apart (they reach 0.2 mm lower at 10 mm), 9 (9.0°, 9.3° at 10 mm).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
@@ -638,7 +639,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
-        {"quillmarsh-catalog-lora-1", "x", 28, 9.5},
+        {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
     const auto fonts = catalogFonts();
@@ -1095,7 +1096,10 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // before), Barlow's "f" 17.6° and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5°
 // and 14.2°). Lora's "w" sewed each leg and the apex it is mitred into as one column, 30° and
 // 29°; its legs squared where their straight stretches end (the apexes' end pieces a row a
-// little longer than the legs), 12° and 15°.
+// little longer than the legs), 12° and 15°; with the thick legs run on to their feet and the
+// vertices sewn across from the hairlines (the diagonals' heads apart), 7.9° and 6.9°, 4
+// stitches at 25 mm longer than the stroke they cross (30 with the vertices sewn down from
+// the crotch).
 // Oswald's "4" still leaned 35° and 33°: the stub of its bar right of the stem, too short for
 // a centre line of its own, was sewn with the stem, one rail running out round it and back;
 // cut off along the line of the stem's side and sewn as a short column of its own, the stem's
@@ -1143,7 +1147,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 9.0, 11.5}, {"d", 8.0, 9.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
+         {{"w", 8.5, 7.5, 5}, {"d", 8.0, 9.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
