@@ -1579,9 +1579,11 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // across it, sew it better takes them so (the arms of Bree Serif's "E", whose rows fanned
     // round the inner corner into the drop: 28 stitches overlong at 25 mm, none so): held
     // against its form as chosen, taken where squarer or laying fewer overlong stitches, and
-    // no more of them.
+    // no more of them, its stitches running no further over their stroke than the other form's
+    // or than one and a half times it (Bree Serif's "F", 17 overlong stitches at 10 and 25 mm
+    // to 1, reads 1.48 where its fanned form read 1.37).
     takeWhereSquarer("dropped serifs parted off their arms", &OutlineSatinConversion::Options::partDroppedSerifs,
-                     NewFormAllowance{0, 0, false, false, true});
+                     NewFormAllowance{0, 1.5, false, false, true});
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // An accent kept whole under its hooked ends for what its letter, converted with it, sewed
