@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/LetteringLayout.h"
@@ -43,6 +44,25 @@ void BM_LayOutAndGenerate40Characters(benchmark::State& state)
 }
 BENCHMARK(BM_LayOutAndGenerate40Characters)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The same satin line laid out at a new place each time (dragged across the canvas): no letter
+// can take the order found for it where it was before.
+void BM_LayOutAndGenerate40CharactersMoved(benchmark::State& state)
+{
+    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
+                              "The quick brown fox jumps over the lazy d", BuiltInFonts::satinSans().id,
+                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
+    lettering.embeddedFont = BuiltInFonts::satinSans();
+    lettering.fontID = lettering.embeddedFont->id;
+    double offsetMM = 0;
+    for (auto _ : state) {
+        offsetMM += 0.01;
+        lettering.transform = AffineTransformMM{.tx = offsetMM};
+        const auto block = LetteringLayout::generate(lettering, GenerationContext{});
+        benchmark::DoNotOptimize(block.stitches().data());
+    }
+}
+BENCHMARK(BM_LayOutAndGenerate40CharactersMoved)->Unit(benchmark::kMillisecond);
+
 // Laying out and generating the 26 capitals at 10 mm in a catalog serif font, whose letters
 // of slab serifs and hairlines are many pieces each to order (read from the repository's
 // resources; Lora, then Bree Serif).
@@ -68,6 +88,32 @@ void BM_LayOutCatalogSerifCapitals(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayOutCatalogSerifCapitals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Lora's capitals laid out at a new place each time, every letter ordered afresh.
+void BM_LayOutCatalogSerifCapitalsMoved(benchmark::State& state)
+{
+    ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
+    std::optional<EmbroideryFont> font;
+    for (const auto& candidate : BuiltInFonts::all())
+        if (candidate.id == "quillmarsh-catalog-lora-1")
+            font = candidate;
+    if (!font) {
+        state.SkipWithError("the catalog fonts were not found");
+        return;
+    }
+    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ", font->id,
+                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
+    lettering.embeddedFont = *font;
+    double offsetMM = 0;
+    for (auto _ : state) {
+        offsetMM += 0.01;
+        lettering.transform = AffineTransformMM{.tx = offsetMM};
+        const auto block = LetteringLayout::generate(lettering, GenerationContext{});
+        benchmark::DoNotOptimize(block.stitches().data());
+    }
+}
+BENCHMARK(BM_LayOutCatalogSerifCapitalsMoved)->Unit(benchmark::kMillisecond);
 
 // Ordering the fifteen pieces of a slab serif "H" (stems, crossbar, serifs and their tips),
 // its runs split and a stem parted at the crossbar.
