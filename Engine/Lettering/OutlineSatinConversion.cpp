@@ -3039,8 +3039,9 @@ struct HeadParts {
 };
 
 std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, const Cut& cut, FPoint outward,
-                                           double cell, double cornerDegrees = 30.0)
+                                           double cell, bool spur = false, double cornerDegrees = 30.0)
 {
+    constexpr double kSpurShare = 0.3; // a spur stands out at least this share of the cut
     const Outline outline(ringsOf(part));
     const auto& ring = part.outline.points;
     const std::size_t n = ring.size();
@@ -3075,6 +3076,27 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
             overhangs = outline.inside(add(add(e, scaled(outward, t)), scaled(beyond, 2 * cell)));
         if (!overhangs)
             continue;
+        // A hooked head's spur is parted along the line of the stem's side from the cut on, up
+        // to the outline beyond the spur: its bracket turns off the side too gradually for a
+        // corner. A side that stands out less is no spur.
+        if (spur) {
+            double standsOut = 0;
+            for (const FPoint& q : ring)
+                if (dot(sub(q, e), outward) > 0)
+                    standsOut = std::max(standsOut, dot(sub(q, e), beyond));
+            if (standsOut < kSpurShare * cut.a.distance(cut.b))
+                continue;
+            const double step = cell / 8;
+            double travelled = step;
+            while (travelled < extent && outline.distance(add(e, scaled(outward, travelled))) <= 2 * kKnifeHalfWidthMM)
+                travelled += step;
+            const FPoint leaves = add(e, scaled(outward, travelled));
+            const auto hit = outline.ray(leaves, outward);
+            if (travelled >= extent || !outline.inside(leaves) || !hit)
+                continue;
+            sides.push_back(Cut{e, add(leaves, scaled(outward, 4 * cell + hit->first))});
+            continue;
+        }
         // From the corner on, the line of the side meets the outline where the head ends.
         const auto corner = cornerFrom(from, way);
         if (!corner)
@@ -3084,7 +3106,8 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
             return std::nullopt;
         sides.push_back(Cut{*corner, add(*corner, scaled(outward, 4 * cell + reach->first))});
     }
-    if (sides.empty())
+    // (A hooked head has its spur on one side only.)
+    if (sides.empty() || (spur && sides.size() != 1))
         return std::nullopt;
     auto parts = cutAlong(part, sides, cell);
     if (!parts || parts->size() != sides.size() + 1 ||
@@ -3336,20 +3359,32 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         // A diagonal's head beyond its side: the end between the sides sewn down them, the
         // head across its narrowest.
         std::vector<Piece> headPieces;
-        if (headsApart && freeEnd && !hooked) {
+        if (headsApart && freeEnd && (!hooked || headsApart->partSpursOffHookedHeads)) {
             const FPoint outward = scaled(direction, dot(direction, sub(s.points[endIndex], s.points[j])) < 0 ? -1 : 1);
-            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell)) {
+            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell, hooked)) {
                 auto fits = [&](const Piece& trial) {
                     return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) &&
                            widestSpan(*trial.rails) <= reach;
                 };
-                Piece endTrial{railsDownTheSides(apart->end.outline.points, *cut, cell), apart->end, nullptr, false,
-                               piece.held};
+                // (A hooked head's end may round its outer corner over into its top, with no
+                // corner for the rails to stop at: its rails then run along the stroke.)
+                auto endRails = railsDownTheSides(apart->end.outline.points, *cut, cell);
+                if (!endRails && hooked)
+                    endRails = railsAlong(apart->end.outline.points, outward, cell);
+                Piece endTrial{std::move(endRails), apart->end, nullptr, false, piece.held};
                 bool fit = fits(endTrial);
                 double lean = fit ? strokeRowLean(*endTrial.rails, s, end.first, end.last, cell, direction) : 0;
                 std::vector<Piece> heads;
                 for (const auto& head : apart->heads) {
-                    Piece headTrial{railsAcrossNarrowest(head, cell, *headsApart), head, nullptr, false, piece.held};
+                    // (A hooked head's spur runs from the stem's side out to its tip: its rails
+                    // run from the knife along its top and its bracket, the rows turning from
+                    // along the stem's side into the spur.)
+                    std::optional<SatinRails> headRails;
+                    for (std::size_t k = 0; hooked && !headRails && k < apart->sides.size(); ++k)
+                        headRails = railsDownTheSides(head.outline.points, apart->sides[k], cell);
+                    if (!headRails)
+                        headRails = railsAcrossNarrowest(head, cell, *headsApart);
+                    Piece headTrial{std::move(headRails), head, nullptr, false, piece.held};
                     fit = fit && fits(headTrial);
                     if (!fit)
                         break;
@@ -3401,7 +3436,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             };
             double dropLean = std::numeric_limits<double>::infinity();
             constexpr double kDropCornerDegrees = 70.0;
-            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell, kDropCornerDegrees)) {
+            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell, false, kDropCornerDegrees)) {
                 // (The arm's end is sewn down its sides to its end's corners, or, where its end
                 // runs on slanted past them (the top of a "1" along its flag), along the arm.)
                 Piece endTrial{std::nullopt, apart->end, nullptr, false, piece.held};
@@ -3662,7 +3697,14 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             };
             // (An end through a corner is cut as a diagonal's head is: the corner's wedge beyond
             // the square cut may be sewn across its narrowest.)
-            auto apartAt = [&](const Segment& seg, int end) { return throughCorner(seg, end) ? &options : headsApart; };
+            // (With spurs parted off hooked heads, so is a hooked head's spur.)
+            auto apartAt = [&](const Segment& seg, int end) {
+                return throughCorner(seg, end) ||
+                               (options.partSpursOffHookedHeads && options.squareHookedEnds &&
+                                hookedEnd(pieces[p], seg, end, width))
+                           ? &options
+                           : headsApart;
+            };
             const OutlineSatinConversion::Options* dropsApart = options.partDroppedSerifs ? &options : nullptr;
             auto once = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options),
                                    options.squareHookedEnds, apartAt(segment, side), std::nullopt,

@@ -47,6 +47,12 @@ struct Options {
     // whichever leans less. Off unless asked for: a drop as long as the arm is wide sews a
     // column of its own beside the arm's end.
     bool partDroppedSerifs = false;
+    // With hooked heads squared: the head's spur is parted off along the line of the stem's
+    // side and sewn as a short column from that line out to its tip, the head between the
+    // stem's sides sewn down them, its rows level with the stem's (the bracketed spur of a
+    // serif "u"), where the rows turning from the cut into the spur reached across the whole
+    // head. Off unless asked for: the spur and the head meet along the line, where rows butt.
+    bool partSpursOffHookedHeads = false;
     // Corners turned so sharply that the centre line runs off towards the tip (the acute
     // corners of a "Z", a "2", the apexes of an "M") are found on their legs' own centre
     // lines, so that they too may be butt joined (one leg running through, the other cut

@@ -1101,6 +1101,71 @@ TEST(OutlineSatinConversion, SerifsDroppingOffAnArmSewApartFromIt)
     }
 }
 
+// A stem under a flat-topped head whose spur juts out over a wide bracket (the heads of a
+// serif "u"), its hooked end squared, sewed the head as a short piece whose rows turned from
+// square at the cut into the spur: above the stem they ran from the bracket up across to the
+// head's far corner, longer than the stem is wide. With the spur parted off along the line of
+// the stem's side, the head's rows over the stem lie level as the stem's do, and none is
+// longer than the stem is wide (with a little to spare).
+TEST(OutlineSatinConversion, SpursPartedOffHookedHeadsLeaveTheHeadsRowsLevel)
+{
+    // A stem 3.2 wide and 20 high whose flat head juts `spur` out to the left, `thick` deep,
+    // the bracket under the spur rounded to the radius `r`.
+    auto stem = [&](double spur, double thick, double r) {
+        Polyline ring{{{0, 0}, {3.2, 0}, {3.2, 20}, {-spur, 20}, {-spur, 20 - thick}}, true};
+        appendInsideRound(ring, 20 - thick, r, true);
+        return shape({ring});
+    };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    const std::vector<Case> cases = {
+        {"short spur, wide bracket", stem(1.8, 1.0, 2.0)},
+        {"long spur, wide bracket", stem(2.6, 1.2, 2.4)},
+    };
+    // The rows whose middles lie over the stem within its head (above 16.5): their mean lean off
+    // level, and the longest row of any piece.
+    auto measured = [&](const std::vector<PolygonGeometry::Region>& regions,
+                        const OutlineSatinConversion::Options& options, double& longest) {
+        const double pi = std::numbers::pi;
+        double sum = 0;
+        int rows = 0;
+        longest = 0;
+        for (const auto& object : convertedAsSatin(regions, options).objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            longest = std::max(longest, widestSpan(*satin));
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = std::hypot(b.x - a.x, b.y - a.y);
+                const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                if (row <= 0 || middle.y < 16.5 || middle.x < 0.8 || middle.x > 2.4)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 3);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineSatinConversion::Options hooked;
+        hooked.squareHookedEnds = true;
+        OutlineSatinConversion::Options spurs = hooked;
+        spurs.partSpursOffHookedHeads = true;
+        double hookedLongest = 0, spursLongest = 0;
+        const double turned = measured(c.regions, hooked, hookedLongest);
+        const double level = measured(c.regions, spurs, spursLongest);
+        EXPECT_GE(turned, 15.0);
+        EXPECT_GE(hookedLongest, 1.2 * 3.2);
+        EXPECT_LE(level, 3.0);
+        EXPECT_LE(spursLongest, 1.1 * 3.2);
+    }
+}
+
 // Stems 4 wide and 25 high, each with a serif jutting 2 out from its top, 3.2 deep, and
 // diagonals 3.9 wide leaving the heads (20.4 degrees off upright) to meet on the baseline.
 std::vector<PolygonGeometry::Region> serifedDiagonals()

@@ -1339,15 +1339,18 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // stretches cut where they turn back a little after a bend (the hook of a "?" into its
     // stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut); the slanted ends of columns
     // only three stroke widths long squared (the arms of an "X").
+    // (With `withoutStubs`, both forms are converted without the stubs cut off the stems and the
+    // stretches run on past their joins.)
     auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
                                 const NewFormAllowance& allowed = NewFormAllowance{0, 0, false},
-                                double leaningFromDegrees = 0) {
-        TrueTypeConversion::Options further = fontOptions;
+                                double leaningFromDegrees = 0, bool withoutStubs = false) {
+        TrueTypeConversion::Options further = withoutStubs ? withoutStubsOrJoins(fontOptions) : fontOptions;
+        const EmbroideryFont base = withoutStubs ? TrueTypeConversion::convertFile(source, further).font : output.font;
         further.outline.*flag = true;
         EmbroideryFont cut = TrueTypeConversion::convertFile(source, further).font;
         std::erase_if(cut.glyphs, [&](const auto& entry) {
-            const auto plain = output.font.glyphs.find(entry.first);
-            if (plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second))
+            const auto plain = base.glyphs.find(entry.first);
+            if (plain == base.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second))
                 return true;
             const auto& chosen = font.glyphs.at(entry.first);
             return std::max(trials.leanDegrees(entry.first, chosen, 10), trials.leanDegrees(entry.first, chosen, 25)) <
@@ -1416,6 +1419,19 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, slantOptions).font, trials);
         log << stem << ": columns cut where their rows lean, slanted ends flat, in \"" << taken << "\"\n";
     }
+    // Then each glyph whose hooked heads' spurs, parted off, sew it better takes them so, held
+    // against its form as chosen so far (a glyph whose long columns, cut where their rows lean,
+    // stand squarer keeps them), with the stubs cut off the stems and the stretches run on past
+    // their joins and without (the form most stems under such heads keep). (The rows of the
+    // stem's foot, sewn as before, may read up to 2.5 times the stroke they cross, as a flat
+    // end's do, and a flat top's row rise a hundredth of the height past it: Noto Serif's "u",
+    // its heads square to its stems and its spurs sewn across, 9.1 and 9.8 degrees at 10 and
+    // 25 mm against 14.0 and 14.4, 11 stitches overlong against 25.)
+    for (const bool withoutStubs : {false, true})
+        takeWhereSquarer(withoutStubs ? "spurs parted off hooked heads, stubs with their stems,"
+                                      : "spurs parted off hooked heads",
+                         &OutlineSatinConversion::Options::partSpursOffHookedHeads, NewFormAllowance{0.01, 2.5, false}, 0,
+                         withoutStubs);
     // Then each glyph whose rows still lean 12 degrees or more as chosen takes its long columns
     // cut at two places together where no one cut stands them squarer, on the same terms: Bree
     // Serif's "C", its beaks skewing the rows of the bowl each its own way, leaned 16 and 17

@@ -1217,9 +1217,9 @@ TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 // above, the apex's mitre running almost along the leg; its apex sewn apart and its columns cut
 // where their rows lean, 9.1° and 7.8°, with 25 stitches over 25 mm longer than the stroke they
 // cross (83 before). Its "r" (ends at their tips) leaned 14.6° and 13.6°; cut where its rows
-// lean, 10.3° and 11.4°. Its "u" family keeps the form chosen before (14.0° and 14.4°): cut
-// where its rows lean it stood at 12.7° and 12.9° only beside a head cut otherwise, its heads'
-// rows still turning into the spurs. Oswald's "8" stood no squarer so cut (7.6° and 6.6°
+// lean, 10.3° and 11.4°. Its "u" family leaned 14.0° and 14.4°, its heads' rows turning from
+// the stems into the spurs (20 stitches over 25 mm too long); its spurs parted off the heads,
+// 9.1° and 9.8° (8 too long). Oswald's "8" stood no squarer so cut (7.6° and 6.6°
 // against 8.1° and 6.7°) but laid 3 and 3 stitches too long at 10 and 25 mm against 10 and 35;
 // it is cut so now.
 TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
@@ -1230,7 +1230,8 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
          {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 11.0, 12.0},
-          {"u", 14.5, 15.0}, {"ù", 14.5, 15.0}, {"ú", 14.5, 15.0}, {"ü", 14.5, 15.0}}},
+          {"u", 10.0, 10.5, 9}, {"ù", 10.0, 10.5, 9}, {"ú", 10.0, 10.5, 9}, {"û", 10.0, 10.5, 9},
+          {"ü", 10.0, 10.5, 10}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
     };
     expectLeanAtMost(most);
