@@ -77,6 +77,8 @@ constexpr double kInflectionTurnDegrees = 90.0;
 constexpr double kShallowInflectionTurnDegrees = 30.0;
 // The turn of a bowl that bowls cut halfway are cut in (a "C" turns about 240 degrees).
 constexpr double kBowlHalvedTurnDegrees = 150.0;
+// A corner turning back further than this is an apex (the top of an "A").
+constexpr double kApexTurnDegrees = 100.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -1287,7 +1289,7 @@ struct ButtCuts {
 // opened at its corner starts again) up to `hi`.
 std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std::size_t c, std::size_t lo,
                                    std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell, bool acute,
-                                   bool alongSides)
+                                   bool alongSides, bool alongThroughSides = false)
 {
     const FPoint centre = s.points[c];
     const double r = s.radius[c];
@@ -1376,15 +1378,15 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
     // over the end of the leg it leaves (the slanted arm of "r" over its stem's head), is cut
     // from the inner corner along the line of the other leg's side instead, up to the outline.
     FPoint squareBefore = d1, squareAfter = d2;
+    auto along = [&](FPoint way, double half) -> std::optional<Cut> {
+        const auto hit = outline.ray(add(*inner, scaled(way, 1e-6)), way);
+        if (!hit || hit->first > kCornerCutReach * r + 2 * cell || hit->first < kShortestButtCutShare * half)
+            return std::nullopt;
+        return Cut{*inner, add(*inner, scaled(way, hit->first + 1e-6))};
+    };
+    // (The leg then ends where its centre line crosses that line.)
+    auto offTheLine = [](FPoint leg, FPoint line) { return unit(sub(leg, scaled(line, dot(leg, line)))); };
     if (alongSides && inner && !acrossBefore != !acrossAfter) {
-        auto along = [&](FPoint way, double half) -> std::optional<Cut> {
-            const auto hit = outline.ray(add(*inner, scaled(way, 1e-6)), way);
-            if (!hit || hit->first > kCornerCutReach * r + 2 * cell || hit->first < kShortestButtCutShare * half)
-                return std::nullopt;
-            return Cut{*inner, add(*inner, scaled(way, hit->first + 1e-6))};
-        };
-        // (The leg then ends where its centre line crosses that line.)
-        auto offTheLine = [](FPoint leg, FPoint line) { return unit(sub(leg, scaled(line, dot(leg, line)))); };
         if (!acrossBefore) {
             acrossBefore = along(scaled(d2, -1), halfBefore);
             squareBefore = offTheLine(d1, d2);
@@ -1408,6 +1410,19 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         };
         if (!inside(acrossBefore) || !inside(acrossAfter))
             return std::nullopt;
+    }
+    // Asked for, at an apex (the legs turning back more than a right angle) each leg is cut
+    // from the inner corner along the line of the other leg's side, up to the outline: a leg
+    // running through keeps its own width up to its end, and what lies beyond both legs' sides
+    // (the apex's head) is the cap.
+    if (alongThroughSides && inner && angleBetween(d1, d2) > kApexTurnDegrees) {
+        const auto alongAfter = along(scaled(d2, -1), halfBefore), alongBefore = along(d1, halfAfter);
+        if (alongAfter && alongBefore) {
+            acrossBefore = alongAfter;
+            squareBefore = offTheLine(d1, d2);
+            acrossAfter = alongBefore;
+            squareAfter = offTheLine(d2, d1);
+        }
     }
     if (!inner || !acrossBefore || !acrossAfter)
         return std::nullopt;
@@ -1685,7 +1700,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             const auto butt = join == CornerJoin::mitre
                                   ? std::nullopt
                                   : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell,
-                                               options.joinAcuteCorners, options.armsOffStemSides);
+                                               options.joinAcuteCorners, options.armsOffStemSides,
+                                               options.legsAlongApexSides);
             if (!butt) {
                 candidates.push_back(mitre);
                 candidates.back().corner = true;
