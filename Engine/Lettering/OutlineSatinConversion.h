@@ -190,6 +190,11 @@ struct Options {
     // keeps its own width up to its end, the other ends along its side, and what lies beyond
     // both (a flag, a head) is sewn apart from them. Off unless asked for.
     bool legsAlongApexSides = false;
+    // A short spur off a junction into the corner of a head (the serif topping the stem of an
+    // "N", which its diagonal leaves), running on with the diagonal, goes on with the stem
+    // instead where the stem runs on fairly straight into it: the stem runs up through its
+    // head, and the diagonal ends a cell past its side. Off unless asked for.
+    bool stemsThroughHeads = false;
     SatinParameters satin;
     FillParameters fill;
 

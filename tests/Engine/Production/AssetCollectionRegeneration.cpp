@@ -1396,15 +1396,16 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     }
     // Then each glyph that a further way of cutting its strokes sews better takes it, held as
     // diagonals' heads apart are, in a few forms: the glyphs it changes converted with it and
-    // without, alone or with the diagonals' heads apart, their serifs parted off or the stubs
-    // beside their stems' ends parted off too. Only the glyphs it changes are converted each way.
+    // without, alone or with the diagonals' heads apart, their serifs parted off, the stubs
+    // beside their stems' ends parted off or their long columns cut where their rows lean too.
+    // Only the glyphs it changes are converted each way.
     struct AlsoCut {
         const char* what;
-        bool heads = false, serifs = false, stubs = false;
+        bool heads = false, serifs = false, stubs = false, lean = false;
     };
+    constexpr double kFineOverRatio = 2.5;
     auto takeCutWhereItSewsBetter = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
-                                        std::initializer_list<AlsoCut> forms) {
-        constexpr double kFineOverRatio = 2.5;
+                                        std::initializer_list<AlsoCut> forms, const HeadsApartTerms& terms) {
         TrueTypeConversion::Options cutOptions = fontOptions;
         cutOptions.outline.*flag = true;
         std::string characters;
@@ -1421,12 +1422,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.outline.squareHeadsOfDiagonals = form.heads;
             with.outline.partSerifsOffDiagonals = form.serifs;
             with.outline.splitStubsOffStemEnds = form.stubs;
+            with.outline.cutColumnsWhereRowsLean = form.lean;
             TrueTypeConversion::Options without = with;
             without.outline.*flag = false;
             log << form.what << " in \""
                 << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
-                                                    TrueTypeConversion::convertFile(source, with).font, trials,
-                                                    HeadsApartTerms{.edgeRowOver = kFineOverRatio})
+                                                    TrueTypeConversion::convertFile(source, with).font, trials, terms)
                 << "\"";
         }
         log << "\n";
@@ -1436,12 +1437,26 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // 25 mm, 9 so, its diagonals' heads apart; its "&", its arm's slab serif parted off too, 36
     // to 12).
     takeCutWhereItSewsBetter("crossings run straight through", &OutlineSatinConversion::Options::straightThroughCrossings,
-                             {{""}, {", heads apart", true}, {", heads and serifs apart", true, true}});
+                             {{""}, {", heads apart", true}, {", heads and serifs apart", true, true}},
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio});
     // The legs of a butt joined apex cut along each other's sides (the top of Bree Serif's "A",
     // its right leg running through to the top beside the flag, the flag parted off the left
     // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm).
     takeCutWhereItSewsBetter("apexes' legs cut along each other's sides", &OutlineSatinConversion::Options::legsAlongApexSides,
-                             {{", heads apart", true}, {", heads apart and stubs parted", true, false, true}});
+                             {{", heads apart", true}, {", heads apart and stubs parted", true, false, true}},
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio});
+    // In a font drawn with hooked heads, a head's spur run on with the stem it tops, not the
+    // diagonal leaving it (the top-left head of Bree Serif's "N": 11 stitches overlong at 25 mm
+    // and 10 at 10 mm, 3 and none so, its long columns cut where their rows lean); a glyph so
+    // cut may lean up to a degree more where it lays at most half the overlong stitches at
+    // 25 mm (the "N" 8.5 degrees at 10 mm against 7.7, its head's rows turning from its serif
+    // to the diagonal). (In the other fonts so cut, glyphs leaned a degree more at 25 mm, Noto
+    // Serif's "y", or left a bare patch inside, Lora's "a".)
+    if (hookedHeads.contains(stem))
+        takeCutWhereItSewsBetter("heads' spurs run on with their stems",
+                                 &OutlineSatinConversion::Options::stemsThroughHeads,
+                                 {{", heads apart", true}, {", heads apart and columns cut", true, false, false, true}},
+                                 HeadsApartTerms{.edgeRowOver = kFineOverRatio, .leanSlackDegrees = 1.0, .overlongShare = 0.5});
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as
     // diagonals' heads are, but reaching no further than its own outline (its rows pulled past

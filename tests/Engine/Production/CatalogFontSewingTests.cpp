@@ -621,7 +621,9 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 // and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
 // their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
-// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3).
+// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
+// top-left head, the diagonal running on into the serif's corner; its stem run up through the
+// head instead, the diagonal ending at the stem's side, 3 (5.9°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -633,7 +635,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     };
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
-        {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
         {"quillmarsh-catalog-breeserif-1", "A", 12, 6.5},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
