@@ -77,6 +77,12 @@ constexpr double kInflectionTurnDegrees = 90.0;
 constexpr double kShallowInflectionTurnDegrees = 30.0;
 // The turn of a bowl that bowls cut halfway are cut in (a "C" turns about 240 degrees).
 constexpr double kBowlHalvedTurnDegrees = 150.0;
+// A spur into a head's corner is shorter than this many of its junction's radii, and the leg
+// it may go on with instead runs on within this angle of a straight line.
+constexpr double kHeadSpurRadii = 3.0;
+constexpr double kHeadLegWithinDegrees = 60.0;
+// A corner turning back further than this is an apex (the top of an "A").
+constexpr double kApexTurnDegrees = 100.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -851,7 +857,8 @@ double halfWidthPastNode(const std::vector<FPoint>& points, int side, double rad
 }
 
 std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell,
-                              bool branchesToThroughStroke = false, bool straightThroughCrossings = false)
+                              bool branchesToThroughStroke = false, bool straightThroughCrossings = false,
+                              bool stemsThroughHeads = false)
 {
     const auto& chains = graph.chains;
     // The direction a chain leaves its node at `side`, looked at over about a stroke width.
@@ -905,13 +912,38 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
                     pair = {i, j};
                 }
             }
-        const bool straight = best >= 180.0 - kStraightWithinDegrees;
+        bool straight = best >= 180.0 - kStraightWithinDegrees;
+        // Asked for, a short spur running off a junction into the corner of a head (the serif
+        // at the top of an "N"'s stem, which its diagonal leaves) goes on with the other leg
+        // where that one also runs on fairly straight: the stem runs up through its head, and
+        // the diagonal ends at its side.
+        if (straight && stemsThroughHeads && node.ends.size() == 3) {
+            auto spur = [&](std::size_t i) {
+                const auto [c, side] = node.ends[i];
+                const Chain& chain = chains[std::size_t(c)];
+                const int other = side == 0 ? chain.to : chain.from;
+                return other >= 0 && graph.nodes[std::size_t(other)].ends.size() == 1 &&
+                       pathLength(chain.points) < kHeadSpurRadii * radius;
+            };
+            const std::size_t third = 3 - pair.first - pair.second;
+            for (const auto& [spurEnd, legEnd] : {std::pair{pair.first, pair.second}, std::pair{pair.second, pair.first}}) {
+                if (!spur(spurEnd) || spur(legEnd))
+                    continue;
+                const double angle = angleBetween(leaving(node.ends[spurEnd].first, node.ends[spurEnd].second, reach),
+                                                  leaving(node.ends[third].first, node.ends[third].second, reach));
+                if (angle >= 180.0 - kHeadLegWithinDegrees) {
+                    pair = {std::min(spurEnd, third), std::max(spurEnd, third)};
+                    straight = true;
+                    break;
+                }
+            }
+        }
         // The branches end a cell beyond the node's widest circle, or, asked for, a cell beyond
         // the side of the stroke running through: at a crossing (the bar of a "t" over its stem)
         // the circle reaches to the inner corners, past the bar's sides, and the bar's column
         // then holds a block of the stem's length whose rows run up and down over it.
         double branchTrim = radius;
-        if (straight && branchesToThroughStroke) {
+        if (straight && (branchesToThroughStroke || stemsThroughHeads)) {
             double throughHalf = 0;
             for (const std::size_t i : {pair.first, pair.second})
                 throughHalf = std::max(throughHalf, halfWidthPastNode(chains[std::size_t(node.ends[i].first)].points,
@@ -1287,7 +1319,7 @@ struct ButtCuts {
 // opened at its corner starts again) up to `hi`.
 std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std::size_t c, std::size_t lo,
                                    std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell, bool acute,
-                                   bool alongSides)
+                                   bool alongSides, bool alongThroughSides = false)
 {
     const FPoint centre = s.points[c];
     const double r = s.radius[c];
@@ -1376,15 +1408,15 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
     // over the end of the leg it leaves (the slanted arm of "r" over its stem's head), is cut
     // from the inner corner along the line of the other leg's side instead, up to the outline.
     FPoint squareBefore = d1, squareAfter = d2;
+    auto along = [&](FPoint way, double half) -> std::optional<Cut> {
+        const auto hit = outline.ray(add(*inner, scaled(way, 1e-6)), way);
+        if (!hit || hit->first > kCornerCutReach * r + 2 * cell || hit->first < kShortestButtCutShare * half)
+            return std::nullopt;
+        return Cut{*inner, add(*inner, scaled(way, hit->first + 1e-6))};
+    };
+    // (The leg then ends where its centre line crosses that line.)
+    auto offTheLine = [](FPoint leg, FPoint line) { return unit(sub(leg, scaled(line, dot(leg, line)))); };
     if (alongSides && inner && !acrossBefore != !acrossAfter) {
-        auto along = [&](FPoint way, double half) -> std::optional<Cut> {
-            const auto hit = outline.ray(add(*inner, scaled(way, 1e-6)), way);
-            if (!hit || hit->first > kCornerCutReach * r + 2 * cell || hit->first < kShortestButtCutShare * half)
-                return std::nullopt;
-            return Cut{*inner, add(*inner, scaled(way, hit->first + 1e-6))};
-        };
-        // (The leg then ends where its centre line crosses that line.)
-        auto offTheLine = [](FPoint leg, FPoint line) { return unit(sub(leg, scaled(line, dot(leg, line)))); };
         if (!acrossBefore) {
             acrossBefore = along(scaled(d2, -1), halfBefore);
             squareBefore = offTheLine(d1, d2);
@@ -1408,6 +1440,19 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         };
         if (!inside(acrossBefore) || !inside(acrossAfter))
             return std::nullopt;
+    }
+    // Asked for, at an apex (the legs turning back more than a right angle) each leg is cut
+    // from the inner corner along the line of the other leg's side, up to the outline: a leg
+    // running through keeps its own width up to its end, and what lies beyond both legs' sides
+    // (the apex's head) is the cap.
+    if (alongThroughSides && inner && angleBetween(d1, d2) > kApexTurnDegrees) {
+        const auto alongAfter = along(scaled(d2, -1), halfBefore), alongBefore = along(d1, halfAfter);
+        if (alongAfter && alongBefore) {
+            acrossBefore = alongAfter;
+            squareBefore = offTheLine(d1, d2);
+            acrossAfter = alongBefore;
+            squareAfter = offTheLine(d2, d1);
+        }
     }
     if (!inner || !acrossBefore || !acrossAfter)
         return std::nullopt;
@@ -1685,7 +1730,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             const auto butt = join == CornerJoin::mitre
                                   ? std::nullopt
                                   : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell,
-                                               options.joinAcuteCorners, options.armsOffStemSides);
+                                               options.joinAcuteCorners, options.armsOffStemSides,
+                                               options.legsAlongApexSides);
             if (!butt) {
                 candidates.push_back(mitre);
                 candidates.back().corner = true;
@@ -5874,7 +5920,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     Grid grid = rasterise(outline, *bounds, cell);
     const SkeletonGraph graph = centreLine(grid, outline);
     std::vector<Stroke> strokes =
-        strokesOf(graph, outline, cell, options.branchesToThroughStroke, options.straightThroughCrossings);
+        strokesOf(graph, outline, cell, options.branchesToThroughStroke, options.straightThroughCrossings,
+                  options.stemsThroughHeads);
     if (strokes.empty()) {
         pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));
         return pieces;

@@ -213,6 +213,16 @@ struct Options {
     // made straight across the crossing instead, its rows square to it there too, and the
     // other stroke's legs end a cell past its sides. Off unless asked for.
     bool straightThroughCrossings = false;
+    // A butt joined apex (the top of an "A", its legs turning back more than a right angle) is
+    // cut from the inner corner along the line of each leg's side: the leg running through
+    // keeps its own width up to its end, the other ends along its side, and what lies beyond
+    // both (a flag, a head) is sewn apart from them. Off unless asked for.
+    bool legsAlongApexSides = false;
+    // A short spur off a junction into the corner of a head (the serif topping the stem of an
+    // "N", which its diagonal leaves), running on with the diagonal, goes on with the stem
+    // instead where the stem runs on fairly straight into it: the stem runs up through its
+    // head, and the diagonal ends a cell past its side. Off unless asked for.
+    bool stemsThroughHeads = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -1495,39 +1495,69 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         }
         log << "\n";
     }
-    // Then each glyph whose wider stroke, run straight through a crossing, sews it better takes it
-    // so (the crossing of an "X", its rows lying level across both diagonals: Bree Serif's 47
-    // stitches overlong at 25 mm, 9 so), held as diagonals' heads apart are: alone, with the
-    // diagonals' heads apart, and with their serifs parted off too (Bree Serif's "&", its arm's
-    // slab serif sewn apart, 36 overlong to 12). Only the glyphs the crossings change are
-    // converted each way.
-    {
-        constexpr double kFineOverRatio = 2.5;
-        TrueTypeConversion::Options crossingOptions = fontOptions;
-        crossingOptions.outline.straightThroughCrossings = true;
+    // Then each glyph that a further way of cutting its strokes sews better takes it, held as
+    // diagonals' heads apart are, in a few forms: the glyphs it changes converted with it and
+    // without, alone or with the diagonals' heads apart, their serifs parted off, the stubs
+    // beside their stems' ends parted off or their long columns cut where their rows lean too.
+    // Only the glyphs it changes are converted each way.
+    struct AlsoCut {
+        const char* what;
+        bool heads = false, serifs = false, stubs = false, lean = false;
+    };
+    constexpr double kFineOverRatio = 2.5;
+    auto takeCutWhereItSewsBetter = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
+                                        std::initializer_list<AlsoCut> forms, const HeadsApartTerms& terms) {
+        TrueTypeConversion::Options cutOptions = fontOptions;
+        cutOptions.outline.*flag = true;
         std::string characters;
-        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, crossingOptions).font.glyphs)
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, cutOptions).font.glyphs)
             if (const auto plain = output.font.glyphs.find(character);
                 plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
                 characters += character;
-        log << stem << ": crossings run straight through";
-        for (const auto& [heads, serifs] : {std::pair{false, false}, {true, false}, {true, true}}) {
+        log << stem << ": " << what;
+        for (const AlsoCut& form : forms) {
             if (characters.empty())
                 break;
-            TrueTypeConversion::Options with = crossingOptions;
+            TrueTypeConversion::Options with = cutOptions;
             with.characters = characters;
-            with.outline.squareHeadsOfDiagonals = heads;
-            with.outline.partSerifsOffDiagonals = serifs;
+            with.outline.squareHeadsOfDiagonals = form.heads;
+            with.outline.partSerifsOffDiagonals = form.serifs;
+            with.outline.splitStubsOffStemEnds = form.stubs;
+            with.outline.cutColumnsWhereRowsLean = form.lean;
             TrueTypeConversion::Options without = with;
-            without.outline.straightThroughCrossings = false;
-            log << (heads ? serifs ? ", heads and serifs apart" : ", heads apart" : "") << " in \""
+            without.outline.*flag = false;
+            log << form.what << " in \""
                 << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
-                                                    TrueTypeConversion::convertFile(source, with).font, trials,
-                                                    HeadsApartTerms{.edgeRowOver = kFineOverRatio})
+                                                    TrueTypeConversion::convertFile(source, with).font, trials, terms)
                 << "\"";
         }
         log << "\n";
-    }
+    };
+    // The wider of two crossing strokes run straight through the crossing (the crossing of an
+    // "X", its rows lying level across both diagonals: Bree Serif's 47 stitches overlong at
+    // 25 mm, 9 so, its diagonals' heads apart; its "&", its arm's slab serif parted off too, 36
+    // to 12).
+    takeCutWhereItSewsBetter("crossings run straight through", &OutlineSatinConversion::Options::straightThroughCrossings,
+                             {{""}, {", heads apart", true}, {", heads and serifs apart", true, true}},
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio});
+    // The legs of a butt joined apex cut along each other's sides (the top of Bree Serif's "A",
+    // its right leg running through to the top beside the flag, the flag parted off the left
+    // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm).
+    takeCutWhereItSewsBetter("apexes' legs cut along each other's sides", &OutlineSatinConversion::Options::legsAlongApexSides,
+                             {{", heads apart", true}, {", heads apart and stubs parted", true, false, true}},
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio});
+    // In a font drawn with hooked heads, a head's spur run on with the stem it tops, not the
+    // diagonal leaving it (the top-left head of Bree Serif's "N": 11 stitches overlong at 25 mm
+    // and 10 at 10 mm, 3 and none so, its long columns cut where their rows lean); a glyph so
+    // cut may lean up to a degree more where it lays at most half the overlong stitches at
+    // 25 mm (the "N" 8.5 degrees at 10 mm against 7.7, its head's rows turning from its serif
+    // to the diagonal). (In the other fonts so cut, glyphs leaned a degree more at 25 mm, Noto
+    // Serif's "y", or left a bare patch inside, Lora's "a".)
+    if (hookedHeads.contains(stem))
+        takeCutWhereItSewsBetter("heads' spurs run on with their stems",
+                                 &OutlineSatinConversion::Options::stemsThroughHeads,
+                                 {{", heads apart", true}, {", heads apart and columns cut", true, false, false, true}},
+                                 HeadsApartTerms{.edgeRowOver = kFineOverRatio, .leanSlackDegrees = 1.0, .overlongShare = 0.5});
     // Then each glyph whose stems' heads, cut off under their spurs, sew it better takes them so,
     // with its spurs parted off, then with its long columns also cut where their rows lean: only
     // the glyphs the heads change are converted so and held against their form as chosen, judged

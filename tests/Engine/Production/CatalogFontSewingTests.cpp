@@ -622,7 +622,9 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 // their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm); its
 // thick legs' feet also sewn apart (they reach 0.2 mm lower at 10 mm), 9 (9.0°, 9.3° at 10 mm).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
-// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3).
+// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
+// top-left head, the diagonal running on into the serif's corner; its stem run up through the
+// head instead, the diagonal ending at the stem's side, 3 (5.9°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -634,9 +636,9 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     };
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
-        {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
-        {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
+        {"quillmarsh-catalog-breeserif-1", "A", 12, 6.5},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
         {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
@@ -787,8 +789,9 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // they stand the rows squarer (the apex a little higher at 10 mm), the most are Oswald's "î"
 // 2.5°, Barlow's "ê" 2.1° (its "î" was 3.5°) and Lora's "Î" 1.1°; Bree Serif's "Â" reads
 // 3.4° beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to
-// 8.1°, the "Â" from 13.9° to 11.5°: its accent's own lean counts the more). The cedilla
-// letters, drawn in one outline with their cedilla, are left out.
+// 8.1°, the "Â" from 13.9° to 11.5°: its accent's own lean counts the more), and 3.6° once the
+// legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°).
+// The cedilla letters, drawn in one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
@@ -796,7 +799,7 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
         {"quillmarsh-catalog-oswald-1", {3.3, 3.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 2.6}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 3.5}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 3.7}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -1011,6 +1014,26 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"x", 13.0, 10.5, 16}, {"R", 10.1, 9.7, 17}, {"k", 7.6, 5.9, 17}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// At a butt joined apex the leg cut off was cut square across itself, and the leg running
+// through ran on round the head to its far corner, its rows fanning across the head: at 25 mm
+// Bree Serif's "A" laid 19 stitches longer than the stroke they crossed, up to 8.6 mm, its "V"
+// 19, its "z" 28, its "1" 29 where its flag leaves the stem. Each leg cut along the other's
+// side, the leg running through keeping its width up to its end, they lay 11 (up to 5.1 mm), 5,
+// 2 and none: held here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25
+// mm, with the glyphs of other fonts so cut.
+TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
+        {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
+        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 3.9, 2}, {"A", 7.9, 6.0, 1}}},
+        {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}}},
     };
     expectLeanAtMost(most);
 }
