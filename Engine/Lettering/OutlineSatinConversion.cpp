@@ -1971,16 +1971,24 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
 // middle no more than a quarter width behind the tip), one of its corners within a quarter
 // width of the tip, where the outline turns off it by kEndCornerTurnDegrees or more (a side
 // of a rounded end is no flat end). Split at the corner, one rail ran on across the whole
-// end and every row leaned.
+// end and every row leaned. With `slanted`, the straight stretch through the tip may lie up to
+// kSlantedFlatEndDegrees off square to `along` or to `axis` (the way out a width in, where the
+// centre line veers off towards a corner as it reaches the end: the flat top of a leaning leg).
 std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
-                                                  double radius, double cell, FPoint axis = {0, 0}, double width = 0)
+                                                  double radius, double cell, FPoint axis = {0, 0}, double width = 0,
+                                                  bool slanted = false)
 {
-    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
+    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0,
+                     kSlantedFlatEndDegrees = 30.0;
     const std::size_t n = ring.size();
     const double tolerance = 0.5 * cell;
     const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
     const FPoint edge = unit(sub(after, before));
-    if (norm(edge) > 0 && norm(along) > 0 && std::fabs(dot(edge, unit(along))) <= std::sin(kFlatEndDegrees * kPi / 180)) {
+    auto across = [&](FPoint way, double degrees) {
+        return norm(way) > 0 && std::fabs(dot(edge, unit(way))) <= std::sin(degrees * kPi / 180);
+    };
+    if (norm(edge) > 0 && (across(along, kFlatEndDegrees) ||
+                           (slanted && (across(along, kSlantedFlatEndDegrees) || across(axis, kSlantedFlatEndDegrees))))) {
         const auto run = runAround(n, tip, [&](std::size_t i) {
             return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
         });
@@ -2023,10 +2031,21 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
     return best ? *best : std::make_pair(tip, tip);
 }
 
-// The rails of a piece along its segment; a free end is split at its tip, or, with
-// `flatEnds`, at the corners of a flat end (see flatEndAround).
+// How a column's free ends are split into its rails: at their tips, or (`flat`) at the corners
+// of a flat end, with `slanted` also of one slanted off square (see flatEndAround).
+struct FreeEnds {
+    bool flat = false, slanted = false;
+};
+
+FreeEnds freeEndsOf(const OutlineSatinConversion::Options& options)
+{
+    return {options.flatEnds, options.slantedFlatEnds};
+}
+
+// The rails of a piece along its segment; a free end is split at its tip, or, with flat
+// `ends`, at the corners of a flat end (see flatEndAround).
 std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell,
-                                  bool flatEnds)
+                                  FreeEnds ends)
 {
     const Stroke& s = *segment.stroke;
     std::vector<FPoint> ring = piece.outline.points;
@@ -2052,7 +2071,7 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
         if (cut)
             return runOnCut(ring, *cut);
-        if (!flatEnds) {
+        if (!ends.flat) {
             for (std::size_t i = 0; i < ring.size(); ++i)
                 if (ring[i].distance(*tip) < 1e-6)
                     return std::make_pair(i, i);
@@ -2079,7 +2098,7 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             axis = {0, 0};
         for (std::size_t i = 0; i < ring.size(); ++i)
             if (ring[i].distance(*tip) < 1e-6)
-                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j]);
+                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j], ends.slanted);
         return std::nullopt;
     };
     const auto start = runFor(segment.startCut, startTip, segment.startAlong, startOut, segment.first);
@@ -2293,7 +2312,7 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
 {
     if (reason == kDot) {
         if (segment && segment->stroke->points.size() > 1 && segment->last > segment->first)
-            if (auto rails = railsOf(part, *segment, cell, options.flatEnds))
+            if (auto rails = railsOf(part, *segment, cell, freeEndsOf(options)))
                 return Piece{std::move(rails), part, nullptr, true};
         if (auto rails = railsAcrossNarrowest(part, cell, options))
             return Piece{std::move(rails), part, nullptr, true};
@@ -2426,7 +2445,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
-            else if (auto rails = railsOf(part, segment, cell, options.flatEnds))
+            else if (auto rails = railsOf(part, segment, cell, freeEndsOf(options)))
                 pieces.push_back(Piece{std::move(rails), part, nullptr});
             else
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
@@ -3009,7 +3028,7 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 // stand square to the line on to the column's other end, where the column is too short to
 // run straight for a stroke and a half beyond it.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
-                                 bool flatEnds, bool hooked = false,
+                                 FreeEnds flatEnds, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
                                  std::optional<double> stretchReach = std::nullopt, bool throughCorner = false,
                                  bool shortDiagonal = false)
@@ -3449,18 +3468,18 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             // (An end through a corner is cut as a diagonal's head is: the corner's wedge beyond
             // the square cut may be sewn across its narrowest.)
             auto apartAt = [&](const Segment& seg, int end) { return throughCorner(seg, end) ? &options : headsApart; };
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, freeEndsOf(options), options.squareHookedEnds,
                                    apartAt(segment, side), std::nullopt, throughCorner(segment, side));
             // (With heads apart, a first cut whose stretch stays too wide for the slanted end
             // still to come may be made on the way to cutting that end too.)
             const bool onceFits = once.has_value();
             if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
-                once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
+                once = bestEndCut(pieces[p], segment, side, cell, reach, freeEndsOf(options), options.squareHookedEnds,
                                   headsApart, std::numeric_limits<double>::infinity(), throughCorner(segment, side));
             // (With serifs parted off diagonals, a free end whose cut stands its rows no clearly
             // squarer is cut where they lean no more and run over their stroke clearly less.)
             if (chosen.empty() && serifApart(side) && !(onceFits && better(once->stretchLean + once->endLean, 1))) {
-                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, false, headsApart,
+                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, freeEndsOf(options), false, headsApart,
                                             std::max(reach, widestSpan(*pieces[p].rails)), false, true);
                     serif && serif->stretchLean + serif->endLean <= kSerifLeanGrowth * lean) {
                     std::vector<Piece> trial = {serif->stretch, serif->end};
@@ -3485,7 +3504,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
-            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, freeEndsOf(options),
                                     options.squareHookedEnds, apartAt(once->stretchSegment, 1 - side), std::nullopt,
                                     throughCorner(once->stretchSegment, 1 - side));
             if (!twice)
@@ -3995,7 +4014,7 @@ void runStemsThroughFeet(const PolygonGeometry::Region& region, std::vector<Segm
                 through.endCut.reset();
                 through.endAlong = {0, 0};
             }
-            Piece stem{railsOf(*stemArea, through, cell, options.flatEnds), *stemArea, nullptr};
+            Piece stem{railsOf(*stemArea, through, cell, freeEndsOf(options)), *stemArea, nullptr};
             if (!stem.rails || !sewsCleanly(stem, cell) || !rowsCover(stem, cell) ||
                 widestSpan(*stem.rails) > kSquaredLongestGrowth * widestSpan(*pieces[p].rails))
                 continue;
@@ -4178,7 +4197,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                     stretch.startAlong = {0, 0};
                 if (k + 1 < parts.size())
                     stretch.endAlong = {0, 0};
-                auto rails = railsOf(*area, stretch, cell, options.flatEnds);
+                auto rails = railsOf(*area, stretch, cell, freeEndsOf(options));
                 if (part.own && part.to &&
                     (!rails || !sewsCleanly(Piece{rails, *area, nullptr}, cell) || !rowsCover(Piece{rails, *area, nullptr}, cell)))
                     rails.reset();
@@ -4241,7 +4260,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                 if (grownSegment.stroke == segment.stroke)
                     grownSegment.last = part.hi;
             }
-            auto rails = railsOf(*joined, grownSegment, cell, options.flatEnds);
+            auto rails = railsOf(*joined, grownSegment, cell, freeEndsOf(options));
             if (!rails) {
                 ok = false;
                 break;
@@ -4388,7 +4407,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
             FPoint outward = perpendicular(u);
             if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
                 outward = scaled(outward, -1);
-            Piece stemPiece{railsOf(stem, stemSegment, cell, options.flatEnds), stem, nullptr};
+            Piece stemPiece{railsOf(stem, stemSegment, cell, freeEndsOf(options)), stem, nullptr};
             Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
             // (A spur whose underside runs round into the stem's side has no square end there:
             // its rails run from the cut along its sides to the corners of its end.)
@@ -4435,7 +4454,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                         });
                         if (area == halves->end())
                             break;
-                        Piece piece{railsOf(*area, *part, cell, options.flatEnds), *area, nullptr};
+                        Piece piece{railsOf(*area, *part, cell, freeEndsOf(options)), *area, nullptr};
                         if (!piece.rails || !sewsCleanly(piece, cell) || !rowsCover(piece, cell))
                             break;
                         cut.push_back(std::move(piece));
@@ -4560,7 +4579,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                         stemNow = Piece{std::nullopt, stem, nullptr};
                         made.push_back(std::move(stubPiece));
                     }
-                    Piece stemPiece{railsOf(stemNow.area, segment, cell, options.flatEnds), stemNow.area, nullptr};
+                    Piece stemPiece{railsOf(stemNow.area, segment, cell, freeEndsOf(options)), stemNow.area, nullptr};
                     if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
                         return std::nullopt;
                     made.insert(made.begin(), std::move(stemPiece));
@@ -4967,7 +4986,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 stemSegment.endCut.reset();
                 stemSegment.endAlong = {0, 0};
             }
-            Piece stemPiece{railsOf(*stem, stemSegment, cell, options.flatEnds), *stem, nullptr};
+            Piece stemPiece{railsOf(*stem, stemSegment, cell, freeEndsOf(options)), *stem, nullptr};
             if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell)) {
                 // A free end of the stem's stroke that ran off into the wedge: the stem's end is
                 // found from the last sample of the stroke that lies in the stem and runs along it.
@@ -4985,7 +5004,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 if (!trimmed.endCut && !alongTheStem(trimmed.last, false))
                     while (trimmed.last > trimmed.first + 4 && !alongTheStem(trimmed.last, true))
                         --trimmed.last;
-                Piece trimmedPiece{railsOf(*stem, trimmed, cell, options.flatEnds), *stem, nullptr};
+                Piece trimmedPiece{railsOf(*stem, trimmed, cell, freeEndsOf(options)), *stem, nullptr};
                 if (trimmedPiece.rails && sewsCleanly(trimmedPiece, cell) && rowsCover(trimmedPiece, cell)) {
                     stemPiece = std::move(trimmedPiece);
                     stemSegment = trimmed;
@@ -5204,7 +5223,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                     return piece.rails && (sewsCleanly(piece, cell) || !wasClean) && rowsCover(piece, cell) &&
                            widestSpan(*piece.rails) <= reach;
                 };
-                Piece piece{railsOf(*area, part, cell, options.flatEnds), *area, nullptr};
+                Piece piece{railsOf(*area, part, cell, freeEndsOf(options)), *area, nullptr};
                 std::optional<FPoint> square;
                 if (!fits(piece) && (k == 0 || k == at.size())) {
                     // What lies beyond the stretch at the column's end (a spur, a tail, the

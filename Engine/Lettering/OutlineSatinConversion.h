@@ -99,6 +99,13 @@ struct Options {
     // stroke further in. Off unless asked for: where a stem ends in a wedge or a slab's spur,
     // the corners may lean its rows the more.
     bool flatEnds = false;
+    // With flat ends: a free end cut flat but slanted up to 30 degrees off square to its stroke
+    // (the cut terminal of a bowl or a hook, the flat top of a leaning leg, where the centre
+    // line veers off towards a corner as it reaches the end) is the column's end too, its
+    // rails starting at the end's corners, where split at the tip they ran along the end and
+    // laid row upon row there. Off unless asked for: the rows near a slanted end run along it,
+    // longer than the stroke is wide.
+    bool slantedFlatEnds = false;
     // With squared ends: a diagonal's free end that runs on past its sides into a head (the
     // serif and the top of the stem that the diagonals of an "M" leave from) is cut square
     // where the diagonal's straight stretch starts, and the end parted along the line of its

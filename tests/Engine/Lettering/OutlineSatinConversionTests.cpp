@@ -313,6 +313,62 @@ TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
     }
 }
 
+// A leaning leg cut flat along the baseline and the cap line (the top of a "W" or a "y"'s arm,
+// a hook's cut terminal): its ends lie 20-30 degrees off square to the stroke, where flat ends
+// split them at their tips and the rails ran along the end from its middle, laying row upon
+// row there (Noto Sans's "y" piled 8 layers at 25 mm). With `slantedFlatEnds` the rails start
+// at the ends' corners and at most one row lies along each end; a round end keeps its tip.
+TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double width; // the flat ends' length; none for round ends
+    };
+    auto leaning = [](double degrees) {
+        const double run = 30 * std::tan(degrees * std::numbers::pi / 180);
+        return shape({Polyline{{{0, 0}, {3.4, 0}, {3.4 + run, 30}, {run, 30}}, true}});
+    };
+    const std::vector<Case> cases = {
+        {"leaning 22 degrees", leaning(22), 3.4},
+        {"leaning 26 degrees", leaning(26), 3.4},
+        {"round ends", shape({rectangle(0, 2, 4, 38), circle(2, 2, 2), circle(2, 38, 2)}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alongTheEnds = [&](const OutlineSatinConversion::Options& options, double& apart) {
+            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
+            EXPECT_EQ(result.objects.size(), 1u);
+            const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
+            if (!satin)
+                return -1;
+            apart = satin->rails.left.points.front().distance(satin->rails.right.points.front());
+            int rows = 0;
+            for (int k = 0; k <= 400; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
+                for (const double end : {0.0, c.width > 0 ? 30.0 : 40.0})
+                    if (a.distance(b) > 0.05 && std::fabs(a.y - end) < 1e-6 && std::fabs(b.y - end) < 1e-6)
+                        ++rows;
+            }
+            return rows;
+        };
+        OutlineSatinConversion::Options flat;
+        flat.flatEnds = true;
+        flat.squareSlantedEnds = false;
+        OutlineSatinConversion::Options slanted = flat;
+        slanted.slantedFlatEnds = true;
+        double apartFlat = 0, apart = 0;
+        const int rowsFlat = alongTheEnds(flat, apartFlat), rows = alongTheEnds(slanted, apart);
+        if (c.width > 0) {
+            EXPECT_GE(rowsFlat, 10);
+            EXPECT_LE(rows, 2);
+            EXPECT_NEAR(apart, c.width, 1e-6);
+        } else {
+            EXPECT_NEAR(apart, 0, 1e-9);
+        }
+    }
+}
+
 // A tapered wedge (an apostrophe, a comma's tail) whose flat top is wider than its foot:
 // thinning runs the centre line off into a corner of the top, so that split at its tip one
 // rail ran on across the whole top and every row leaned (Oswald's apostrophe leaned 31°).
