@@ -1995,6 +1995,31 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
         if (run && ring[run->first].distance(ring[run->second]) >= kFlatEndShare * 2 * radius)
             return *run;
     }
+    // (With `slanted`, a blunt end bulging a little (the stem of a "?" over its dot) is a flat
+    // end too: the outline runs on within kSlantedFlatEndDegrees of square to the stroke either
+    // side of the tip, across most of its width, bulging out of the line between the run's ends
+    // by no more than kBluntBulgeShare of the width. A round end turns off square too soon.)
+    if (const FPoint way = norm(along) > 0 ? unit(along) : norm(axis) > 0 ? unit(axis) : FPoint{0, 0};
+        slanted && norm(way) > 0) {
+        constexpr double kBluntBulgeShare = 0.1;
+        auto squareFrom = [&](std::size_t k, std::size_t next) {
+            const FPoint e = unit(sub(ring[next], ring[k]));
+            return norm(e) > 0 && std::fabs(dot(e, way)) <= std::sin(kSlantedFlatEndDegrees * kPi / 180) &&
+                   ring[next].distance(ring[tip]) <= 3 * radius;
+        };
+        std::size_t i = tip, j = tip;
+        while ((i + n - 1) % n != tip && squareFrom(i, (i + n - 1) % n))
+            i = (i + n - 1) % n;
+        while ((j + 1) % n != i && squareFrom(j, (j + 1) % n))
+            j = (j + 1) % n;
+        const FPoint chord = sub(ring[j], ring[i]);
+        double bulge = 0;
+        for (std::size_t k = i; k != j; k = (k + 1) % n)
+            bulge = std::max(bulge, std::fabs(cross(unit(chord), sub(ring[k], ring[i]))));
+        if (norm(chord) >= kFlatEndShare * std::max(2 * radius, width) &&
+            bulge <= kBluntBulgeShare * std::max(2 * radius, width))
+            return {i, j};
+    }
     if (norm(axis) == 0 || width <= 0)
         return {tip, tip};
     axis = unit(axis);

@@ -369,6 +369,36 @@ TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
     }
 }
 
+// A stem whose ends bulge a little (the stem of Bree Serif's "?" over its dot, 0.27 mm across
+// 3.6 mm at 25 mm): split at the tip, its rails ran out along the end nearly across the stroke
+// and the rows piled 9 layers there. With `slantedFlatEnds` the rails start where the end
+// turns off square to the stroke; a round end (above) keeps its tip.
+TEST(OutlineSatinConversion, SlantedFlatEndsTakeInBluntEnds)
+{
+    std::vector<FPoint> outline;
+    for (int k = 0; k <= 16; ++k) {
+        const double x = 3.4 * k / 16, bulge = 0.25 * (1 - std::pow(2 * x / 3.4 - 1, 2));
+        outline.push_back({x, -bulge});
+    }
+    for (int k = 16; k >= 0; --k) {
+        const double x = 3.4 * k / 16, bulge = 0.25 * (1 - std::pow(2 * x / 3.4 - 1, 2));
+        outline.push_back({x, 30 + bulge});
+    }
+    const auto regions = shape({Polyline{outline, true}});
+    OutlineSatinConversion::Options flat;
+    flat.flatEnds = true;
+    OutlineSatinConversion::Options slanted = flat;
+    slanted.slantedFlatEnds = true;
+    for (const auto& [options, apart] : {std::pair{flat, 0.0}, std::pair{slanted, 3.4}}) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        ASSERT_EQ(result.objects.size(), 1u);
+        const auto* satin = result.objects[0].as<SatinObject>();
+        ASSERT_TRUE(satin);
+        EXPECT_NEAR(satin->rails.left.points.front().distance(satin->rails.right.points.front()), apart, 1e-6);
+        EXPECT_NEAR(satin->rails.left.points.back().distance(satin->rails.right.points.back()), apart, 1e-6);
+    }
+}
+
 // A tapered wedge (an apostrophe, a comma's tail) whose flat top is wider than its foot:
 // thinning runs the centre line off into a corner of the top, so that split at its tip one
 // rail ran on across the whole top and every row leaned (Oswald's apostrophe leaned 31°).

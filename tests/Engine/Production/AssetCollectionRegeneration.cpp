@@ -1559,17 +1559,25 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr int kFewLayers = 6;
         TrueTypeConversion::Options flatOptions = options;
         flatOptions.outline.flatEnds = true;
+        flatOptions.preserveKerning = false;
+        flatOptions.characters.clear();
+        for (const auto& [character, glyph] : font.glyphs)
+            if (kAccented.find(character) == std::string::npos &&
+                (trials.of(character, glyph).mostLayers > kFewLayers || trials.mostLayersAt10(character, glyph) > kFewLayers))
+                flatOptions.characters += character;
         TrueTypeConversion::Options slantedOptions = flatOptions;
         slantedOptions.outline.slantedFlatEnds = true;
-        const EmbroideryFont flat = TrueTypeConversion::convertFile(source, flatOptions).font,
-                             slanted = TrueTypeConversion::convertFile(source, slantedOptions).font;
         slantedOptions.characters.clear();
-        for (const auto& [character, glyph] : font.glyphs)
-            if (const auto plain = flat.glyphs.find(character), with = slanted.glyphs.find(character);
-                kAccented.find(character) == std::string::npos && plain != flat.glyphs.end() &&
-                with != slanted.glyphs.end() && !GlyphTrials::sameForm(plain->second, with->second) &&
-                (trials.of(character, glyph).mostLayers > kFewLayers || trials.mostLayersAt10(character, glyph) > kFewLayers))
-                slantedOptions.characters += character;
+        if (!flatOptions.characters.empty()) {
+            const EmbroideryFont flat = TrueTypeConversion::convertFile(source, flatOptions).font;
+            TrueTypeConversion::Options changedOptions = flatOptions;
+            changedOptions.outline.slantedFlatEnds = true;
+            for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, changedOptions).font.glyphs)
+                if (const auto plain = flat.glyphs.find(character);
+                    plain != flat.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                    slantedOptions.characters += character;
+        }
+        slantedOptions.preserveKerning = options.preserveKerning;
         std::string taken;
         if (!slantedOptions.characters.empty()) {
             std::ostringstream slantedLog;

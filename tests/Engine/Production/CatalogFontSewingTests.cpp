@@ -1296,13 +1296,14 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 // A free end cut flat but slanted to its stroke (the hook's terminal of a "J", the top of a
 // "y"'s or a "W"'s leaning arm, a comma's top), split at its tip, ran both rails along the end
 // from its middle and laid row upon row there: at 25 mm Bree Serif's "J" and "K" piled 9
-// layers, its "S" 8, Noto Sans's "W", "y" and "," 8 and its "g" 7, Oswald's "Y" 8. With its
-// rails starting at the end's corners each piles 4 or 5; held here, with their accented letters.
+// layers, its "S" 8, Noto Sans's "W", "y" and "," 8 and its "g" 7, Oswald's "Y" 8; so did a
+// blunt end bulging a little, Bree Serif's "?" over its dot 9, its "‘" 7. With its rails
+// starting at the end's corners each piles 4 or 5; held here, with their accented letters.
 TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::string> glyphs = {
-        {"quillmarsh-catalog-breeserif-1", "JKS"},
+        {"quillmarsh-catalog-breeserif-1", "JKS?‘"},
         {"quillmarsh-catalog-notosans-1", "Wgy,ýÿ"},
         {"quillmarsh-catalog-oswald-1", "YÝ"},
     };
