@@ -2095,19 +2095,8 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
     });
 }
 
-// How far off square to its stroke a free end may be cut and still be flat: as a rule, and
-// with flatSlantedEnds.
-constexpr double kFlatEndDegrees = 20.0, kFlatSlantedEndDegrees = 30.0;
-
-// How far off square a free end the conversion sews flat may be cut; none where its free ends
-// are split at their tips.
-double flatEndDegreesOf(const OutlineSatinConversion::Options& options)
-{
-    return !options.flatEnds ? 0 : options.flatSlantedEnds ? kFlatSlantedEndDegrees : kFlatEndDegrees;
-}
-
 // The free end of a stroke around its tip (ring point `tip`): the straight stretch of
-// outline through the tip, where it runs across the stroke (within `slantDegrees` of square
+// outline through the tip, where it runs across the stroke (within kFlatEndDegrees of square
 // to `along`, the stroke's way out) for most of its width, so that the column's first row
 // lies along the flat end once; the tip alone otherwise (a round or pointed end). Rails
 // meeting at the middle of a flat end laid row upon row along it, piling thread there.
@@ -2118,22 +2107,54 @@ double flatEndDegreesOf(const OutlineSatinConversion::Options& options)
 // middle no more than a quarter width behind the tip), one of its corners within a quarter
 // width of the tip, where the outline turns off it by kEndCornerTurnDegrees or more (a side
 // of a rounded end is no flat end). Split at the corner, one rail ran on across the whole
-// end and every row leaned.
+// end and every row leaned. With `slanted`, the straight stretch through the tip may lie up to
+// kSlantedFlatEndDegrees off square to `along` or to `axis` (the way out a width in, where the
+// centre line veers off towards a corner as it reaches the end: the flat top of a leaning leg).
 std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
                                                   double radius, double cell, FPoint axis = {0, 0}, double width = 0,
-                                                  double slantDegrees = kFlatEndDegrees)
+                                                  bool slanted = false)
 {
-    constexpr double kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
+    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0,
+                     kSlantedFlatEndDegrees = 30.0;
     const std::size_t n = ring.size();
     const double tolerance = 0.5 * cell;
     const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
     const FPoint edge = unit(sub(after, before));
-    if (norm(edge) > 0 && norm(along) > 0 && std::fabs(dot(edge, unit(along))) <= std::sin(slantDegrees * kPi / 180)) {
+    auto across = [&](FPoint way, double degrees) {
+        return norm(way) > 0 && std::fabs(dot(edge, unit(way))) <= std::sin(degrees * kPi / 180);
+    };
+    if (norm(edge) > 0 && (across(along, kFlatEndDegrees) ||
+                           (slanted && (across(along, kSlantedFlatEndDegrees) || across(axis, kSlantedFlatEndDegrees))))) {
         const auto run = runAround(n, tip, [&](std::size_t i) {
             return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
         });
         if (run && ring[run->first].distance(ring[run->second]) >= kFlatEndShare * 2 * radius)
             return *run;
+    }
+    // (With `slanted`, a blunt end bulging a little (the stem of a "?" over its dot) is a flat
+    // end too: the outline runs on within kSlantedFlatEndDegrees of square to the stroke either
+    // side of the tip, across most of its width, bulging out of the line between the run's ends
+    // by no more than kBluntBulgeShare of the width. A round end turns off square too soon.)
+    if (const FPoint way = norm(along) > 0 ? unit(along) : norm(axis) > 0 ? unit(axis) : FPoint{0, 0};
+        slanted && norm(way) > 0) {
+        constexpr double kBluntBulgeShare = 0.1;
+        auto squareFrom = [&](std::size_t k, std::size_t next) {
+            const FPoint e = unit(sub(ring[next], ring[k]));
+            return norm(e) > 0 && std::fabs(dot(e, way)) <= std::sin(kSlantedFlatEndDegrees * kPi / 180) &&
+                   ring[next].distance(ring[tip]) <= 3 * radius;
+        };
+        std::size_t i = tip, j = tip;
+        while ((i + n - 1) % n != tip && squareFrom(i, (i + n - 1) % n))
+            i = (i + n - 1) % n;
+        while ((j + 1) % n != i && squareFrom(j, (j + 1) % n))
+            j = (j + 1) % n;
+        const FPoint chord = sub(ring[j], ring[i]);
+        double bulge = 0;
+        for (std::size_t k = i; k != j; k = (k + 1) % n)
+            bulge = std::max(bulge, std::fabs(cross(unit(chord), sub(ring[k], ring[i]))));
+        if (norm(chord) >= kFlatEndShare * std::max(2 * radius, width) &&
+            bulge <= kBluntBulgeShare * std::max(2 * radius, width))
+            return {i, j};
     }
     if (norm(axis) == 0 || width <= 0)
         return {tip, tip};
@@ -2144,7 +2165,7 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
         const FPoint a = ring[i], b = ring[(i + 1) % n];
         const FPoint e = unit(sub(b, a));
         if (norm(e) == 0 || std::min(a.distance(ring[tip]), b.distance(ring[tip])) > width / 4 ||
-            std::fabs(dot(e, axis)) > std::sin(slantDegrees * kPi / 180))
+            std::fabs(dot(e, axis)) > std::sin((slanted ? kSlantedFlatEndDegrees : kFlatEndDegrees) * kPi / 180))
             continue;
         const auto run = runAround(n, i, [&](std::size_t k) {
             return std::fabs(cross(e, sub(ring[k], a))) <= tolerance && ring[k].distance(ring[tip]) <= 2 * width;
@@ -2171,11 +2192,21 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
     return best ? *best : std::make_pair(tip, tip);
 }
 
-// The rails of a piece along its segment; a free end is split at its tip, or, with
-// `flatEndDegrees` (flatEndDegreesOf), at the corners of a flat end cut no further off square
-// to its stroke (see flatEndAround).
+// How a column's free ends are split into its rails: at their tips, or (`flat`) at the corners
+// of a flat end, with `slanted` also of one slanted off square (see flatEndAround).
+struct FreeEnds {
+    bool flat = false, slanted = false;
+};
+
+FreeEnds freeEndsOf(const OutlineSatinConversion::Options& options)
+{
+    return {options.flatEnds, options.slantedFlatEnds};
+}
+
+// The rails of a piece along its segment; a free end is split at its tip, or, with flat
+// `ends`, at the corners of a flat end (see flatEndAround).
 std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell,
-                                  double flatEndDegrees)
+                                  FreeEnds ends)
 {
     const Stroke& s = *segment.stroke;
     std::vector<FPoint> ring = piece.outline.points;
@@ -2201,7 +2232,7 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
         if (cut)
             return runOnCut(ring, *cut);
-        if (!(flatEndDegrees > 0)) {
+        if (!ends.flat) {
             for (std::size_t i = 0; i < ring.size(); ++i)
                 if (ring[i].distance(*tip) < 1e-6)
                     return std::make_pair(i, i);
@@ -2228,7 +2259,7 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             axis = {0, 0};
         for (std::size_t i = 0; i < ring.size(); ++i)
             if (ring[i].distance(*tip) < 1e-6)
-                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j], flatEndDegrees);
+                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j], ends.slanted);
         return std::nullopt;
     };
     const auto start = runFor(segment.startCut, startTip, segment.startAlong, startOut, segment.first);
@@ -2442,7 +2473,7 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
 {
     if (reason == kDot) {
         if (segment && segment->stroke->points.size() > 1 && segment->last > segment->first)
-            if (auto rails = railsOf(part, *segment, cell, flatEndDegreesOf(options)))
+            if (auto rails = railsOf(part, *segment, cell, freeEndsOf(options)))
                 return Piece{std::move(rails), part, nullptr, true};
         if (auto rails = railsAcrossNarrowest(part, cell, options))
             return Piece{std::move(rails), part, nullptr, true};
@@ -2575,7 +2606,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
-            else if (auto rails = railsOf(part, segment, cell, flatEndDegreesOf(options)))
+            else if (auto rails = railsOf(part, segment, cell, freeEndsOf(options)))
                 pieces.push_back(Piece{std::move(rails), part, nullptr});
             else
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
@@ -3188,7 +3219,7 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 // run straight for a stroke and a half beyond it. With `dropsApart`, a hooked end's serif drop
 // is sewn apart from its arm (below).
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
-                                 double flatEndDegrees, bool hooked = false,
+                                 FreeEnds flatEnds, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
                                  std::optional<double> stretchReach = std::nullopt, bool throughCorner = false,
                                  bool shortDiagonal = false,
@@ -3332,7 +3363,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         }
         const FPoint probe = s.points[(stretch.first + stretch.last) / 2];
         const std::size_t m = Outline(ringsOf(parts[0])).inside(probe) ? 0 : 1;
-        auto stretchRails = railsOf(parts[m], stretch, cell, flatEndDegrees);
+        auto stretchRails = railsOf(parts[m], stretch, cell, flatEnds);
         // The end left as it was keeps its rails' ends: cut again, the piece's outline may
         // lose a point of the run along its old cut, and its rails would then close across
         // the corner there instead of along the cut.
@@ -3350,7 +3381,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > stretchReach.value_or(reach))
             continue;
         auto railsAlongTheStroke = [&](const PolygonGeometry::Region& part, const Segment& along) {
-            auto rails = railsOf(part, along, cell, flatEndDegrees);
+            auto rails = railsOf(part, along, cell, flatEnds);
             if (rails && !kept(*rails, side == 0))
                 rails.reset();
             return rails;
@@ -3752,20 +3783,20 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                            : headsApart;
             };
             const OutlineSatinConversion::Options* dropsApart = options.partDroppedSerifs ? &options : nullptr;
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options),
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, freeEndsOf(options),
                                    options.squareHookedEnds, apartAt(segment, side), std::nullopt,
                                    throughCorner(segment, side), false, dropsApart);
             // (With heads apart, a first cut whose stretch stays too wide for the slanted end
             // still to come may be made on the way to cutting that end too.)
             const bool onceFits = once.has_value();
             if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
-                once = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options),
+                once = bestEndCut(pieces[p], segment, side, cell, reach, freeEndsOf(options),
                                   options.squareHookedEnds, headsApart, std::numeric_limits<double>::infinity(),
                                   throughCorner(segment, side));
             // (With serifs parted off diagonals, a free end whose cut stands its rows no clearly
             // squarer is cut where they lean no more and run over their stroke clearly less.)
             if (chosen.empty() && serifApart(side) && !(onceFits && better(once->stretchLean + once->endLean, 1))) {
-                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, flatEndDegreesOf(options), false,
+                if (auto serif = bestEndCut(pieces[p], segment, side, cell, reach, freeEndsOf(options), false,
                                             headsApart, std::max(reach, widestSpan(*pieces[p].rails)), false, true);
                     serif && serif->stretchLean + serif->endLean <= kSerifLeanGrowth * lean) {
                     std::vector<Piece> trial = {serif->stretch, serif->end};
@@ -3790,7 +3821,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
-            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, flatEndDegreesOf(options),
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, freeEndsOf(options),
                                     options.squareHookedEnds, apartAt(once->stretchSegment, 1 - side), std::nullopt,
                                     throughCorner(once->stretchSegment, 1 - side), false, dropsApart);
             if (!twice)
@@ -4300,7 +4331,7 @@ void runStemsThroughFeet(const PolygonGeometry::Region& region, std::vector<Segm
                 through.endCut.reset();
                 through.endAlong = {0, 0};
             }
-            Piece stem{railsOf(*stemArea, through, cell, flatEndDegreesOf(options)), *stemArea, nullptr};
+            Piece stem{railsOf(*stemArea, through, cell, freeEndsOf(options)), *stemArea, nullptr};
             if (!stem.rails || !sewsCleanly(stem, cell) || !rowsCover(stem, cell) ||
                 widestSpan(*stem.rails) > kSquaredLongestGrowth * widestSpan(*pieces[p].rails))
                 continue;
@@ -4483,7 +4514,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                     stretch.startAlong = {0, 0};
                 if (k + 1 < parts.size())
                     stretch.endAlong = {0, 0};
-                auto rails = railsOf(*area, stretch, cell, flatEndDegreesOf(options));
+                auto rails = railsOf(*area, stretch, cell, freeEndsOf(options));
                 if (part.own && part.to &&
                     (!rails || !sewsCleanly(Piece{rails, *area, nullptr}, cell) || !rowsCover(Piece{rails, *area, nullptr}, cell)))
                     rails.reset();
@@ -4546,7 +4577,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                 if (grownSegment.stroke == segment.stroke)
                     grownSegment.last = part.hi;
             }
-            auto rails = railsOf(*joined, grownSegment, cell, flatEndDegreesOf(options));
+            auto rails = railsOf(*joined, grownSegment, cell, freeEndsOf(options));
             if (!rails) {
                 ok = false;
                 break;
@@ -4696,7 +4727,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
             FPoint outward = perpendicular(u);
             if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
                 outward = scaled(outward, -1);
-            Piece stemPiece{railsOf(stem, stemSegment, cell, flatEndDegreesOf(options)), stem, nullptr};
+            Piece stemPiece{railsOf(stem, stemSegment, cell, freeEndsOf(options)), stem, nullptr};
             // A head that rises over a bracket past the end across it (the stem's end then lies
             // off its outline) is cut off the stem where the straight stretch ends, and sewn as
             // a short column along the stem: its rows run on across the stem and turn up to the
@@ -4711,7 +4742,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                 const PolygonGeometry::Region& rest = (*halves)[firstIsRest ? 0 : 1];
                 const PolygonGeometry::Region& head = (*halves)[firstIsRest ? 1 : 0];
                 (*end == 0 ? stemSegment.startCut : stemSegment.endCut) = square;
-                stemPiece = Piece{railsOf(rest, stemSegment, cell, flatEndDegreesOf(options)), rest, nullptr};
+                stemPiece = Piece{railsOf(rest, stemSegment, cell, freeEndsOf(options)), rest, nullptr};
                 headPiece = Piece{railsAlong(head.outline.points, out, cell), head, nullptr};
                 if (!headPiece->rails || !sewsCleanly(*headPiece, cell) || !rowsCover(*headPiece, cell))
                     return false;
@@ -4764,7 +4795,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                         });
                         if (area == halves->end())
                             break;
-                        Piece piece{railsOf(*area, *part, cell, flatEndDegreesOf(options)), *area, nullptr};
+                        Piece piece{railsOf(*area, *part, cell, freeEndsOf(options)), *area, nullptr};
                         if (!piece.rails || !sewsCleanly(piece, cell) || !rowsCover(piece, cell))
                             break;
                         cut.push_back(std::move(piece));
@@ -4889,8 +4920,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                         stemNow = Piece{std::nullopt, stem, nullptr};
                         made.push_back(std::move(stubPiece));
                     }
-                    Piece stemPiece{railsOf(stemNow.area, segment, cell, flatEndDegreesOf(options)), stemNow.area,
-                                    nullptr};
+                    Piece stemPiece{railsOf(stemNow.area, segment, cell, freeEndsOf(options)), stemNow.area, nullptr};
                     if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
                         return std::nullopt;
                     made.insert(made.begin(), std::move(stemPiece));
@@ -5305,7 +5335,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 stemSegment.endCut.reset();
                 stemSegment.endAlong = {0, 0};
             }
-            Piece stemPiece{railsOf(*stem, stemSegment, cell, flatEndDegreesOf(options)), *stem, nullptr};
+            Piece stemPiece{railsOf(*stem, stemSegment, cell, freeEndsOf(options)), *stem, nullptr};
             if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell)) {
                 // A free end of the stem's stroke that ran off into the wedge: the stem's end is
                 // found from the last sample of the stroke that lies in the stem and runs along it.
@@ -5323,7 +5353,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 if (!trimmed.endCut && !alongTheStem(trimmed.last, false))
                     while (trimmed.last > trimmed.first + 4 && !alongTheStem(trimmed.last, true))
                         --trimmed.last;
-                Piece trimmedPiece{railsOf(*stem, trimmed, cell, flatEndDegreesOf(options)), *stem, nullptr};
+                Piece trimmedPiece{railsOf(*stem, trimmed, cell, freeEndsOf(options)), *stem, nullptr};
                 if (trimmedPiece.rails && sewsCleanly(trimmedPiece, cell) && rowsCover(trimmedPiece, cell)) {
                     stemPiece = std::move(trimmedPiece);
                     stemSegment = trimmed;
@@ -5542,7 +5572,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                     return piece.rails && (sewsCleanly(piece, cell) || !wasClean) && rowsCover(piece, cell) &&
                            widestSpan(*piece.rails) <= reach;
                 };
-                Piece piece{railsOf(*area, part, cell, flatEndDegreesOf(options)), *area, nullptr};
+                Piece piece{railsOf(*area, part, cell, freeEndsOf(options)), *area, nullptr};
                 std::optional<FPoint> square;
                 if (!fits(piece) && (k == 0 || k == at.size())) {
                     // What lies beyond the stretch at the column's end (a spur, a tail, the

@@ -121,12 +121,15 @@ struct Options {
     // stroke further in. Off unless asked for: where a stem ends in a wedge or a slab's spur,
     // the corners may lean its rows the more.
     bool flatEnds = false;
-    // With flat ends: a free end cut flat further off square to its stroke, by up to 30 degrees
-    // where others are by up to 20 (the foot of a leaning leg cut along the baseline), is flat
-    // too, its first row lying along it: the rows of a short end piece fan from the square cut
-    // into the end rather than meeting at its corner, where, widened at a small size, they
-    // reached past the baseline. Off unless asked for.
-    bool flatSlantedEnds = false;
+    // With flat ends: a free end cut flat but slanted up to 30 degrees off square to its stroke
+    // (the cut terminal of a bowl or a hook, the flat top or the foot of a leaning leg, where
+    // the centre line veers off towards a corner as it reaches the end), or bulging out of the line
+    // between its corners by no more than a tenth of the stroke's width (a blunt end), is the
+    // column's end too, its rails starting at the end's corners, where split at the tip they
+    // ran along the end and laid row upon row there. Off unless asked for: the rows near a
+    // slanted end run along it, longer than the stroke is wide, and a blunt end's first row
+    // cuts across its bulge.
+    bool slantedFlatEnds = false;
     // With squared ends: a diagonal's free end that runs on past its sides into a head (the
     // serif and the top of the stem that the diagonals of an "M" leave from) is cut square
     // where the diagonal's straight stretch starts, and the end parted along the line of its

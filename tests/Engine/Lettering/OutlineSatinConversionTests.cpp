@@ -316,9 +316,9 @@ TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
 // A stem whose free end is cut further off square than a flat end may be (the top of the leg of
 // a "k" where it is cut where its rows lean, 21 degrees off, the foot of an arm of an "x") was
 // split at its tip, its end piece's rows meeting there; sewn small they were widened along
-// themselves past the baseline (Oswald's "k" 0.6 mm at 10 mm). With `flatSlantedEnds` an end up
+// themselves past the baseline (Oswald's "k" 0.6 mm at 10 mm). With `slantedFlatEnds` an end up
 // to 30 degrees off square is flat, its rails starting at its corners, one row along it.
-TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
+TEST(OutlineSatinConversion, SlantedFlatEndsTakeInEndsCutFurtherOffSquare)
 {
     struct Case {
         double cutDegrees;
@@ -334,7 +334,7 @@ TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
             OutlineSatinConversion::Options options;
             options.squareSlantedEnds = false;
             options.flatEnds = true;
-            options.flatSlantedEnds = slanted;
+            options.slantedFlatEnds = slanted;
             const auto result = OutlineSatinConversion::convert(stem, options, "stem");
             EXPECT_EQ(result.objects.size(), 1u);
             const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
@@ -353,6 +353,92 @@ TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
             else
                 EXPECT_LT(apartOnTheTop(slanted), 0.5 * along) << slanted;
         }
+    }
+}
+
+// A leaning leg cut flat along the baseline and the cap line (the top of a "W" or a "y"'s arm,
+// a hook's cut terminal): its ends lie 20-30 degrees off square to the stroke, where flat ends
+// split them at their tips and the rails ran along the end from its middle, laying row upon
+// row there (Noto Sans's "y" piled 8 layers at 25 mm). With `slantedFlatEnds` the rails start
+// at the ends' corners and at most one row lies along each end; a round end keeps its tip.
+TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double width; // the flat ends' length; none for round ends
+    };
+    auto leaning = [](double degrees) {
+        const double run = 30 * std::tan(degrees * std::numbers::pi / 180);
+        return shape({Polyline{{{0, 0}, {3.4, 0}, {3.4 + run, 30}, {run, 30}}, true}});
+    };
+    const std::vector<Case> cases = {
+        {"leaning 22 degrees", leaning(22), 3.4},
+        {"leaning 26 degrees", leaning(26), 3.4},
+        {"round ends", shape({rectangle(0, 2, 4, 38), circle(2, 2, 2), circle(2, 38, 2)}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alongTheEnds = [&](const OutlineSatinConversion::Options& options, double& apart) {
+            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
+            EXPECT_EQ(result.objects.size(), 1u);
+            const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
+            if (!satin)
+                return -1;
+            apart = satin->rails.left.points.front().distance(satin->rails.right.points.front());
+            int rows = 0;
+            for (int k = 0; k <= 400; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
+                for (const double end : {0.0, c.width > 0 ? 30.0 : 40.0})
+                    if (a.distance(b) > 0.05 && std::fabs(a.y - end) < 1e-6 && std::fabs(b.y - end) < 1e-6)
+                        ++rows;
+            }
+            return rows;
+        };
+        OutlineSatinConversion::Options flat;
+        flat.flatEnds = true;
+        flat.squareSlantedEnds = false;
+        OutlineSatinConversion::Options slanted = flat;
+        slanted.slantedFlatEnds = true;
+        double apartFlat = 0, apart = 0;
+        const int rowsFlat = alongTheEnds(flat, apartFlat), rows = alongTheEnds(slanted, apart);
+        if (c.width > 0) {
+            EXPECT_GE(rowsFlat, 10);
+            EXPECT_LE(rows, 2);
+            EXPECT_NEAR(apart, c.width, 1e-6);
+        } else {
+            EXPECT_NEAR(apart, 0, 1e-9);
+        }
+    }
+}
+
+// A stem whose ends bulge a little (the stem of Bree Serif's "?" over its dot, 0.27 mm across
+// 3.6 mm at 25 mm): split at the tip, its rails ran out along the end nearly across the stroke
+// and the rows piled 9 layers there. With `slantedFlatEnds` the rails start where the end
+// turns off square to the stroke; a round end (above) keeps its tip.
+TEST(OutlineSatinConversion, SlantedFlatEndsTakeInBluntEnds)
+{
+    std::vector<FPoint> outline;
+    for (int k = 0; k <= 16; ++k) {
+        const double x = 3.4 * k / 16, bulge = 0.25 * (1 - std::pow(2 * x / 3.4 - 1, 2));
+        outline.push_back({x, -bulge});
+    }
+    for (int k = 16; k >= 0; --k) {
+        const double x = 3.4 * k / 16, bulge = 0.25 * (1 - std::pow(2 * x / 3.4 - 1, 2));
+        outline.push_back({x, 30 + bulge});
+    }
+    const auto regions = shape({Polyline{outline, true}});
+    OutlineSatinConversion::Options flat;
+    flat.flatEnds = true;
+    OutlineSatinConversion::Options slanted = flat;
+    slanted.slantedFlatEnds = true;
+    for (const auto& [options, apart] : {std::pair{flat, 0.0}, std::pair{slanted, 3.4}}) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        ASSERT_EQ(result.objects.size(), 1u);
+        const auto* satin = result.objects[0].as<SatinObject>();
+        ASSERT_TRUE(satin);
+        EXPECT_NEAR(satin->rails.left.points.front().distance(satin->rails.right.points.front()), apart, 1e-6);
+        EXPECT_NEAR(satin->rails.left.points.back().distance(satin->rails.right.points.back()), apart, 1e-6);
     }
 }
 

@@ -948,6 +948,50 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
     return taken;
 }
 
+// Starting the rails of a free end cut flat but slanted to its stroke at the end's corners lays
+// its first row along the end once, where split at its tip its rows lay one upon another along
+// it; the rows near the end then turn from along it to square, longer than the stroke is wide.
+// A glyph takes its form with such ends (`slanted`) only where, sewn alone, it piles fewer
+// layers at 10 or 25 mm than as chosen where that piles more than a few, and no more than a few
+// or than as chosen at either, cuts no more often, reaches no further than as
+// chosen or than its own outline (its rows pulled past it by the pull compensation), leaves no
+// bare patch more inside it at 10 or 25 mm, closes or narrows no counter at 5 or 10 mm, leans
+// no more than a little more at either size, stretches no stitch further over its stroke than
+// the fonts hold and lays but a few overlong stitches more at either. Returns the characters
+// that take it.
+std::string takeSlantedFlatEndsWherePilingLess(EmbroideryFont& font, const EmbroideryFont& slanted, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 2.0, kOverSlack = 0.02, kFineOverRatio = 2.5, kPulledPastMM = 0.2;
+    constexpr int kFewMoreOverlong = 2;
+    std::string taken;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto with = slanted.glyphs.find(character);
+        if (with == slanted.glyphs.end() || GlyphTrials::sameForm(with->second, glyph))
+            continue;
+        const EmbroideryFont::Glyph& other = with->second;
+        const int own25 = trials.of(character, glyph).mostLayers, theirs25 = trials.of(character, other).mostLayers;
+        const int own10 = trials.mostLayersAt10(character, glyph), theirs10 = trials.mostLayersAt10(character, other);
+        if (pilesMore(theirs25, own25) || pilesMore(theirs10, own10) ||
+            !(pilesMore(own25, theirs25) || pilesMore(own10, theirs10)))
+            continue;
+        auto worseAt = [&](double heightMM) {
+            return trials.leanDegrees(character, other, heightMM) >
+                       trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees ||
+                   trials.overshoot(character, other, heightMM) >
+                       std::max(kFineOverRatio, trials.overshoot(character, glyph, heightMM) + kOverSlack) ||
+                   trials.overlong(character, other, heightMM) > trials.overlong(character, glyph, heightMM) + kFewMoreOverlong ||
+                   trials.trimsAt(character, other, heightMM) > trials.trimsAt(character, glyph, heightMM) ||
+                   trials.sewnCounters(character, other, heightMM) > trials.sewnCounters(character, glyph, heightMM);
+        };
+        if (worseAt(10) || worseAt(25) || trials.reachesFurther(character, other, glyph, true, 0, kPulledPastMM) ||
+            trials.closesCounters(character, other, glyph, 5) || trials.closesCounters(character, other, glyph, 10))
+            continue;
+        glyph = other;
+        taken += character;
+    }
+    return taken;
+}
+
 // Cutting a long column where its rows lean (the bowl of a "c", the spine of an "s") stands
 // its rows square but adds a join where the parts butt. A glyph takes its form with such cuts
 // (`cut`) only where, sewn alone, it stands clearly squarer at 10 or 25 mm and leans no more at
@@ -1068,9 +1112,9 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
 }
 
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
-// `log`.
+// `log`. Without `accents`, only the characters the options name.
 EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
-                          const TrueTypeConversion::Options& options, std::ostream& log)
+                          const TrueTypeConversion::Options& options, std::ostream& log, bool accents = true)
 {
     // Bree Serif's wedge-topped, spurred stems are cut square below their heads, kept whole
     // where the cuts sew a glyph worse or stand it less square; in the other fonts the cuts are
@@ -1098,6 +1142,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     auto addAccents = [&](EmbroideryFont& font, const TrueTypeConversion::Options& with) {
         // (A leg's last row lies along its cut at the apex, as a flat end's row does.)
         constexpr NewFormAllowance kApexes{0.02, 2.5, true};
+        if (!accents)
+            return;
         addAccentedLetters(font, source, with);
         TrueTypeConversion::Options apexOptions = with;
         apexOptions.outline.cornersOverFlatApexes = true;
@@ -1246,9 +1292,11 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     const EmbroideryFont endLetters = TrueTypeConversion::convertFile(source, endOptions).font;
     {
         EmbroideryFont ends = endLetters;
-        addAccentedLetters(ends, source, endOptions);
         EmbroideryFont plain = output.font;
-        addAccentedLetters(plain, source, fontOptions);
+        if (accents) {
+            addAccentedLetters(ends, source, endOptions);
+            addAccentedLetters(plain, source, fontOptions);
+        }
         EmbroideryFont taken = font;
         for (auto& [character, glyph] : taken.glyphs) {
             const auto with = ends.glyphs.find(character), without = plain.glyphs.find(character);
@@ -1407,7 +1455,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         constexpr int kManyOverlong = 10;
         TrueTypeConversion::Options slantOptions = fontOptions;
         slantOptions.outline.cutColumnsWhereRowsLean = true;
-        slantOptions.outline.flatSlantedEnds = true;
+        slantOptions.outline.slantedFlatEnds = true;
         slantOptions.preserveKerning = false;
         slantOptions.characters.clear();
         for (const auto& [character, glyph] : font.glyphs)
@@ -1640,6 +1688,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // lays fewer overlong stitches and sews no worse (its top may rise as an apex's may: nothing
     // stands above an accent).
     for (const bool whole : {false, true}) {
+        if (!accents)
+            break;
         TrueTypeConversion::Options accentOptions = fontOptions;
         accentOptions.outline.squareHookedEnds = !whole;
         accentOptions.outline.cutColumnsWhereRowsLean = whole;
@@ -1706,6 +1756,44 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         << "\"\n";
     for (auto& [character, glyph] : plainLetters.glyphs)
         font.glyphs[character] = glyph;
+    // Then each plain letter that still piles more than a few layers at 10 or 25 mm is chosen
+    // again with its free ends cut flat but slanted to their strokes split at their corners
+    // (Bree Serif's "J" piled 9 layers at 25 mm where its hook's cut terminal, split at its
+    // tip, laid row upon row along it, Noto Sans's "y" 8 at the flat top of its leaning arm),
+    // and takes that form where it sews better (above).
+    // (Only the letters whose conversion with flat ends such ends change are chosen again.)
+    {
+        constexpr int kFewLayers = 6;
+        TrueTypeConversion::Options flatOptions = options;
+        flatOptions.outline.flatEnds = true;
+        flatOptions.preserveKerning = false;
+        flatOptions.characters.clear();
+        for (const auto& [character, glyph] : font.glyphs)
+            if (kAccented.find(character) == std::string::npos &&
+                (trials.of(character, glyph).mostLayers > kFewLayers || trials.mostLayersAt10(character, glyph) > kFewLayers))
+                flatOptions.characters += character;
+        TrueTypeConversion::Options slantedOptions = flatOptions;
+        slantedOptions.outline.slantedFlatEnds = true;
+        slantedOptions.characters.clear();
+        if (!flatOptions.characters.empty()) {
+            const EmbroideryFont flat = TrueTypeConversion::convertFile(source, flatOptions).font;
+            TrueTypeConversion::Options changedOptions = flatOptions;
+            changedOptions.outline.slantedFlatEnds = true;
+            for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, changedOptions).font.glyphs)
+                if (const auto plain = flat.glyphs.find(character);
+                    plain != flat.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                    slantedOptions.characters += character;
+        }
+        slantedOptions.preserveKerning = options.preserveKerning;
+        std::string taken;
+        if (!slantedOptions.characters.empty()) {
+            std::ostringstream slantedLog;
+            taken = takeSlantedFlatEndsWherePilingLess(font, chosenFont(stem, source, slantedOptions, slantedLog, false),
+                                                       trials);
+        }
+        log << stem << ": slanted flat ends split at their corners in \"" << taken << "\" (of \""
+            << slantedOptions.characters << "\")\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.license = text;

@@ -1389,14 +1389,15 @@ TEST(CatalogFontSewing, ArmsLeavingAStemSewAsColumnsOfTheirOwn)
 // its passes met at the middle of its ends, where butted columns stacked them: with the centre
 // run stopping short of the ends and the zigzag sewn back down the column, Noto Sans's,
 // Oswald's and Barlow's came from 10 to 6, 6 and 5, Noto Serif's from 8 to 7, Bree Serif's
-// "t" from 7 to 6.
+// "t" from 7 to 6. Bree Serif's "K" piled 9 where its arm's slanted flat end, split at its tip,
+// laid rows along it; with the end's rails starting at its corners, 4 (its "A" piles 7).
 TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 {
     registerLetteringGeneration();
     const std::map<std::string, int> most = {
         {"quillmarsh-catalog-notosans-1", 7},   {"quillmarsh-catalog-notoserif-1", 7},
         {"quillmarsh-catalog-oswald-1", 7},     {"quillmarsh-catalog-barlowsemicondensed-1", 6},
-        {"quillmarsh-catalog-breeserif-1", 10}, {"quillmarsh-catalog-lora-1", 7},
+        {"quillmarsh-catalog-breeserif-1", 8},  {"quillmarsh-catalog-lora-1", 7},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -1406,6 +1407,29 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
         if (font.id == "quillmarsh-catalog-breeserif-1") {
             EXPECT_LE(mostLayers(sewGlyph(font, "t", 25), 0.1), 7) << font.id << " ‘t’";
         }
+    }
+}
+
+// A free end cut flat but slanted to its stroke (the hook's terminal of a "J", the top of a
+// "y"'s or a "W"'s leaning arm, a comma's top), split at its tip, ran both rails along the end
+// from its middle and laid row upon row there: at 25 mm Bree Serif's "J" and "K" piled 9
+// layers, its "S" 8, Noto Sans's "W", "y" and "," 8 and its "g" 7, Oswald's "Y" 8; so did a
+// blunt end bulging a little, Bree Serif's "?" over its dot 9, its "‘" 7. With its rails
+// starting at the end's corners each piles 4 or 5; held here, with their accented letters.
+TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::string> glyphs = {
+        {"quillmarsh-catalog-breeserif-1", "JKS?‘"},
+        {"quillmarsh-catalog-notosans-1", "Wgy,ýÿ"},
+        {"quillmarsh-catalog-oswald-1", "YÝ"},
+    };
+    for (const auto& font : catalogFonts()) {
+        const auto listed = glyphs.find(font.id);
+        if (listed == glyphs.end())
+            continue;
+        for (const auto& c : letteringCharacters(listed->second))
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 5) << font.id << " ‘" << c << "’";
     }
 }
 
