@@ -850,6 +850,73 @@ double halfWidthPastNode(const std::vector<FPoint>& points, int side, double rad
     return widths.empty() ? 0 : medianOf(std::move(widths));
 }
 
+// The graph with each pair of three-way nodes joined by a chain shorter than the stroke's
+// half-width at both (two diagonals crossing at a slant, whose centre lines part into two
+// forks a little apart) made one four-way node midway between them, the short chain dropped.
+SkeletonGraph withCrossingsJoined(SkeletonGraph graph, const Outline& outline)
+{
+    std::vector<char> dropNode(graph.nodes.size(), 0), dropChain(graph.chains.size(), 0);
+    for (std::size_t k = 0; k < graph.chains.size(); ++k) {
+        const Chain& chain = graph.chains[k];
+        if (chain.from < 0 || chain.to < 0 || chain.from == chain.to)
+            continue;
+        const auto a = std::size_t(chain.from), b = std::size_t(chain.to);
+        Node& from = graph.nodes[a];
+        Node& to = graph.nodes[b];
+        if (dropNode[a] || dropNode[b] || from.ends.size() != 3 || to.ends.size() != 3 ||
+            pathLength(chain.points) >= std::min(outline.distance(from.centre), outline.distance(to.centre)))
+            continue;
+        // No other chain joins the two: a loop between them is a counter, not a crossing.
+        const bool once = std::none_of(from.ends.begin(), from.ends.end(), [&](const std::pair<int, int>& end) {
+            const Chain& other = graph.chains[std::size_t(end.first)];
+            return std::size_t(end.first) != k && (end.second == 0 ? other.to : other.from) == chain.to;
+        });
+        if (!once)
+            continue;
+        const FPoint middle = scaled(add(from.centre, to.centre), 0.5);
+        std::vector<std::pair<int, int>> ends;
+        for (const Node* node : {&from, &to})
+            for (const auto& end : node->ends)
+                if (std::size_t(end.first) != k) {
+                    auto& points = graph.chains[std::size_t(end.first)].points;
+                    if (end.second == 0)
+                        points.insert(points.begin(), middle);
+                    else
+                        points.push_back(middle);
+                    ends.push_back(end);
+                }
+        for (const auto& [c, side] : to.ends)
+            if (std::size_t(c) != k)
+                (side == 0 ? graph.chains[std::size_t(c)].from : graph.chains[std::size_t(c)].to) = chain.from;
+        from.centre = middle;
+        from.ends = std::move(ends);
+        dropNode[b] = 1;
+        dropChain[k] = 1;
+    }
+    // Renumbered without the dropped nodes and chains.
+    std::vector<int> nodeIndex(graph.nodes.size(), -1), chainIndex(graph.chains.size(), -1);
+    SkeletonGraph out;
+    for (std::size_t n = 0; n < graph.nodes.size(); ++n)
+        if (!dropNode[n]) {
+            nodeIndex[n] = int(out.nodes.size());
+            out.nodes.push_back(std::move(graph.nodes[n]));
+        }
+    for (std::size_t c = 0; c < graph.chains.size(); ++c)
+        if (!dropChain[c]) {
+            chainIndex[c] = int(out.chains.size());
+            Chain chain = std::move(graph.chains[c]);
+            if (chain.from >= 0)
+                chain.from = nodeIndex[std::size_t(chain.from)];
+            if (chain.to >= 0)
+                chain.to = nodeIndex[std::size_t(chain.to)];
+            out.chains.push_back(std::move(chain));
+        }
+    for (Node& node : out.nodes)
+        for (auto& end : node.ends)
+            end.first = chainIndex[std::size_t(end.first)];
+    return out;
+}
+
 std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell,
                               bool branchesToThroughStroke = false)
 {
@@ -5580,7 +5647,9 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
                                   std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
-    const SkeletonGraph graph = centreLine(grid, outline);
+    SkeletonGraph graph = centreLine(grid, outline);
+    if (options.joinSlantedCrossings)
+        graph = withCrossingsJoined(std::move(graph), outline);
     std::vector<Stroke> strokes = strokesOf(graph, outline, cell, options.branchesToThroughStroke);
     if (strokes.empty()) {
         pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));

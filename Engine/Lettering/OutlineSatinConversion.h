@@ -179,6 +179,11 @@ struct Options {
     // edge, each half sewn on with its leg: the legs' rows run on up to the seam, where rows
     // across the vertex stack as wide as both legs together. Off unless asked for.
     bool partVerticesBetweenLegs = false;
+    // Two strokes crossing at a slant (the diagonals of an "x"), whose centre lines part into
+    // two forks a little apart, cross at one node: the straighter diagonal runs through the
+    // crossing, the other's halves branching off its sides, where the short piece between the
+    // forks was sewn as a block of rows level across both strokes. Off unless asked for.
+    bool joinSlantedCrossings = false;
     SatinParameters satin;
     FillParameters fill;
 

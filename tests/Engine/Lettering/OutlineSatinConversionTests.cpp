@@ -533,6 +533,52 @@ TEST(OutlineSatinConversion, BranchesEndAtTheSidesOfTheStrokeThroughTheirCrossin
     }
 }
 
+// Two strokes crossing at a slant (the diagonals of an "x", 70 degrees apart) part their
+// centre lines into two forks a little apart, and the strokes through the forks pair the
+// wrong way: the left halves of both run as one column round the crossing ("<"), its rows
+// there 4.7 mm long on strokes 2.8 mm wide. Joined at one node, one diagonal runs through
+// the crossing from end to end and the other's halves end at its sides.
+TEST(OutlineSatinConversion, SlantedCrossingsJoinedAtOneNodeRunOneStrokeThrough)
+{
+    constexpr double kLength = 20, kWidth = 2.8;
+    // A bar about the origin, at `degrees` off the x axis.
+    auto bar = [&](double degrees) {
+        const double a = degrees * 3.14159265358979323846 / 180;
+        const FPoint u{std::cos(a) * kLength / 2, std::sin(a) * kLength / 2};
+        const FPoint v{-std::sin(a) * kWidth / 2, std::cos(a) * kWidth / 2};
+        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
+                        true};
+    };
+    const auto regions = shape({bar(55), bar(125)});
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "joined" : "forked");
+        OutlineSatinConversion::Options options;
+        options.joinSlantedCrossings = joined;
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.01 * regionArea(regions));
+        double widest = 0;
+        int through = 0;
+        for (const auto& object : result.objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                widest = std::max(widest, widestSpan(*satin));
+                const auto& left = satin->rails.left.points;
+                const auto& right = satin->rails.right.points;
+                const FPoint from{(left.front().x + right.front().x) / 2, (left.front().y + right.front().y) / 2};
+                const FPoint to{(left.back().x + right.back().x) / 2, (left.back().y + right.back().y) / 2};
+                // From one end of a bar to the other, through the crossing.
+                if (from.distance(to) > 0.9 * kLength)
+                    ++through;
+            }
+        EXPECT_EQ(through, joined ? 1 : 0);
+        if (joined)
+            EXPECT_LE(widest, 1.35 * kWidth);
+        else
+            EXPECT_GE(widest, 1.6 * kWidth);
+    }
+}
+
 // Satin rows join the rails at equal shares of their lengths. Where corners are cut along
 // their bisectors, each leg's outer rail runs on round the corner while its inner rail stops,
 // and every row of the leg leans. A leg that runs through to the outer corner (its rails

@@ -1272,6 +1272,22 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
             << "\"\n";
     }
+    // Then each glyph whose slanted crossings, their two forks made one node, sew it better
+    // takes them so, judged as vertices parted are: one diagonal runs through the crossing
+    // with its rows square to it, its edges jogging round the other's halves where they
+    // butt, and the rows there read against a centre line that bends: Noto Sans's "x" 20
+    // overlong stitches at 25 mm and 6 at 10 mm, where the piece between the forks sewed rows
+    // level across both diagonals, 8 and none so, its rows 13.8 degrees at 10 mm against 9.9.
+    {
+        constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5;
+        TrueTypeConversion::Options crossingOptions = fontOptions;
+        crossingOptions.outline.joinSlantedCrossings = true;
+        log << stem << ": slanted crossings at one node in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, output.font, TrueTypeConversion::convertFile(source, crossingOptions).font, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+            << "\"\n";
+    }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only
     // the glyphs it changes have anything to choose, held against their form as chosen. The
