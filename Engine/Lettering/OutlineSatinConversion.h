@@ -223,5 +223,13 @@ Result convert(const std::vector<PolygonGeometry::Region>& regions, const Option
 // column is left empty.
 void partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM);
 
+// The vertices that one leg among a letter's satin columns runs through (starting at the
+// vertex's tip, its rail running round the other leg's outer corner into the crotch, where the
+// other leg ends within `nearMM`) parted as partVerticesBetweenLegs parts a vertex's column:
+// from the crotch to the middle of the vertex's outer edge, the other leg running on to the
+// seam, so that neither leg's rows fan across the whole vertex. Kept only where neither leg's
+// rows grow longer.
+void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM);
+
 } // namespace OutlineSatinConversion
 } // namespace qm

@@ -2005,5 +2005,61 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
     }
 }
 
+
+// A leg that runs through a vertex (the right leg of a "W" into its bottom right point,
+// starting at the tip, its inner rail round the other leg's outer corner into the crotch)
+// fans its first rows across the whole vertex, 5.6 mm on legs 2.5 mm wide. Parted from the
+// crotch to the middle of the vertex's outer edge, the other leg runs on over its half to
+// the seam, and neither leg's rows are longer than they were; a vertex the other leg does
+// not meet stays as it is.
+TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    const auto through = rails({{22.27, 0}, {21.32, -3.2}, {23.79, -3.78}, {23.74, -3.79}, {23.91, -4.98}, {28.31, -22.99}},
+                               {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> other;
+        bool parted;
+    };
+    const std::vector<Case> cases = {
+        {"meeting it", rails({{17.79, -25}, {22.68, -8.71}, {23.74, -3.79}}, {{16.17, -25}, {17.26, -16.88}, {21.31, -3.22}}),
+         true},
+        {"ending short of it",
+         rails({{17.79, -25}, {22.68, -8.71}, {23.2, -5.9}}, {{16.17, -25}, {17.26, -16.88}, {20.8, -5.1}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::optional<SatinRails>> was = {c.other, through};
+        std::vector<std::optional<SatinRails>> columns = was;
+        OutlineSatinConversion::partVerticesLegsRunThrough(columns, 0.1);
+        if (!c.parted) {
+            EXPECT_EQ(columns, was);
+            continue;
+        }
+        ASSERT_TRUE(columns[0] && columns[1]);
+        auto widest = [](const SatinRails& r) {
+            double most = 0;
+            for (int k = 0; k <= 50; ++k)
+                most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
+            return most;
+        };
+        EXPECT_LE(widest(*columns[0]), widest(*was[0]) + 0.1);
+        EXPECT_LE(widest(*columns[1]), 0.8 * widest(*was[1]));
+        // Both legs keep their far ends; they meet at the seam's foot on the outer edge.
+        EXPECT_EQ(columns[0]->left.points.front(), was[0]->left.points.front());
+        EXPECT_EQ(columns[1]->left.points.back(), was[1]->left.points.back());
+        const FPoint foot = columns[1]->left.points.front();
+        EXPECT_NEAR(foot.y, 0.0, 1e-9);
+        EXPECT_GT(foot.x, 22.27);
+        EXPECT_LT(foot.x, 25.45);
+        EXPECT_EQ(columns[1]->right.points.front(), foot);
+        EXPECT_EQ(columns[0]->left.points.back(), foot);
+        EXPECT_EQ(columns[0]->right.points.back(), foot);
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -1326,7 +1326,9 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 // Oswald's "V" laid 13 stitches over its stroke (up to 6.0 mm) and piled 5 layers, Barlow's
 // "v" 7, Noto Sans's "W" 7 (its top and bottom-left vertices capped, their rows fanning over
 // the legs). Parted between the legs, each leg's rows running on to the seam: held here, the
-// most overlong stitches and layers at 25 mm.
+// most overlong stitches and layers at 25 mm. Noto Sans's "W" kept 3 (up to 5.6 mm) where its
+// right leg ran through its bottom right vertex, its rows fanning across it from the tip;
+// that vertex parted too, none.
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -1339,7 +1341,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
     const std::vector<Case> cases = {
         {"quillmarsh-catalog-oswald-1", "V", 1, 4},
         {"quillmarsh-catalog-barlowsemicondensed-1", "v", 2, 4},
-        {"quillmarsh-catalog-notosans-1", "W", 3, 8},
+        {"quillmarsh-catalog-notosans-1", "W", 0, 8},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
