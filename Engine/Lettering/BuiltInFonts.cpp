@@ -268,12 +268,55 @@ SatinRails dotRails(const FPoint& centre)
     return SatinRails(std::move(left), std::move(right));
 }
 
+// How far a stroke cut along another's side reaches under it: a little, so that no fabric
+// shows between the two once the rows pull in.
+constexpr double kSideTuck = 0.3;
+
+// The rings of stroke `k` less the strokes drawn before it that it meets end to end, each
+// as wide as drawn less the tuck on either side and carried on square half a stroke past
+// its ends (to the ink line, as its own ends are). Only the largest piece left is kept: a
+// sliver of the end left beyond the far side of a narrowed stroke lies under that stroke.
+std::vector<Polyline> cutAlongSides(std::vector<Polyline> rings, const std::vector<SansStroke>& strokes, std::size_t k)
+{
+    std::vector<Polyline> met;
+    for (const auto& end : {strokes[k].points.front(), strokes[k].points.back()})
+        if (const auto other = strokeEndingAt(strokes, k, end); other && *other < k) {
+            try {
+                for (auto& region : PolygonGeometry::stroke(Polyline{strokes[*other].points, strokes[*other].closed},
+                                                            kSatinWidth - 2 * kSideTuck, PolygonGeometry::Join::round,
+                                                            PolygonGeometry::Cap::square))
+                    met.push_back(std::move(region.outline));
+            } catch (const PolygonGeometry::Failure&) {
+                // That stroke cuts nothing away.
+            }
+        }
+    if (met.empty() || rings.empty())
+        return rings;
+    std::vector<PolygonGeometry::Region> pieces;
+    try {
+        pieces = PolygonGeometry::execute(PolygonGeometry::Operation::difference, rings, met, 0,
+                                          PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+    } catch (const PolygonGeometry::Failure&) {
+        return rings;
+    }
+    const auto largest = std::max_element(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) {
+        return std::fabs(a.outline.signedAreaMM2()) < std::fabs(b.outline.signedAreaMM2());
+    });
+    if (largest == pieces.end())
+        return rings;
+    std::vector<Polyline> out{std::move(largest->outline)};
+    for (auto& hole : largest->holes)
+        out.push_back(std::move(hole));
+    return out;
+}
+
 // The outline of one stroke 3.2 units wide, with butt caps (round for the comma). At an end
 // where another stroke starts or ends, a united glyph gets a round end (two butt ends at a
 // corner would leave a square notch in its outer corner); a stroke converted on its own gets
 // a square end instead, which reaches across the notch and lies under the other stroke.
 // Ends on a guide line are carried on to the ink line.
 // A stroke drawn with its level ends apart leaves them out, their rails added to `levelEnds`.
+// A stroke drawn with its ends on sides is cut along the strokes it meets (cutAlongSides).
 std::vector<Polyline> strokeRings(const std::string& character, const std::vector<SansStroke>& strokes,
                                   std::size_t k, bool alone, std::vector<SatinRails>* levelEnds = nullptr)
 {
@@ -294,8 +337,11 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     // A stroke sewn apart carries a square cap across the corner where one drawn after it starts.
     const bool apart = stroke.apart && !stroke.closed && stroke.points.size() >= 2;
     auto earlier = [&](const FPoint& end) { return metEarlier(strokes, k, end); };
-    const std::vector<FPoint> path = apart ? buttedPath(strokes, k) : stroke.points;
+    const bool onSides = apart && stroke.endsOnSides;
+    const std::vector<FPoint> path = apart && !onSides ? buttedPath(strokes, k) : stroke.points;
     outline(Polyline{path, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
+    if (onSides)
+        return cutAlongSides(std::move(rings), strokes, k);
     if (round || stroke.closed || stroke.points.size() < 2)
         return rings;
     // A cap on a short piece of the stroke's own end segment, so it turns like the rest of

@@ -856,6 +856,73 @@ double halfWidthPastNode(const std::vector<FPoint>& points, int side, double rad
     return widths.empty() ? 0 : medianOf(std::move(widths));
 }
 
+// The graph with each pair of three-way nodes joined by a chain shorter than the stroke's
+// half-width at both (two diagonals crossing at a slant, whose centre lines part into two
+// forks a little apart) made one four-way node midway between them, the short chain dropped.
+SkeletonGraph withCrossingsJoined(SkeletonGraph graph, const Outline& outline)
+{
+    std::vector<char> dropNode(graph.nodes.size(), 0), dropChain(graph.chains.size(), 0);
+    for (std::size_t k = 0; k < graph.chains.size(); ++k) {
+        const Chain& chain = graph.chains[k];
+        if (chain.from < 0 || chain.to < 0 || chain.from == chain.to)
+            continue;
+        const auto a = std::size_t(chain.from), b = std::size_t(chain.to);
+        Node& from = graph.nodes[a];
+        Node& to = graph.nodes[b];
+        if (dropNode[a] || dropNode[b] || from.ends.size() != 3 || to.ends.size() != 3 ||
+            pathLength(chain.points) >= std::min(outline.distance(from.centre), outline.distance(to.centre)))
+            continue;
+        // No other chain joins the two: a loop between them is a counter, not a crossing.
+        const bool once = std::none_of(from.ends.begin(), from.ends.end(), [&](const std::pair<int, int>& end) {
+            const Chain& other = graph.chains[std::size_t(end.first)];
+            return std::size_t(end.first) != k && (end.second == 0 ? other.to : other.from) == chain.to;
+        });
+        if (!once)
+            continue;
+        const FPoint middle = scaled(add(from.centre, to.centre), 0.5);
+        std::vector<std::pair<int, int>> ends;
+        for (const Node* node : {&from, &to})
+            for (const auto& end : node->ends)
+                if (std::size_t(end.first) != k) {
+                    auto& points = graph.chains[std::size_t(end.first)].points;
+                    if (end.second == 0)
+                        points.insert(points.begin(), middle);
+                    else
+                        points.push_back(middle);
+                    ends.push_back(end);
+                }
+        for (const auto& [c, side] : to.ends)
+            if (std::size_t(c) != k)
+                (side == 0 ? graph.chains[std::size_t(c)].from : graph.chains[std::size_t(c)].to) = chain.from;
+        from.centre = middle;
+        from.ends = std::move(ends);
+        dropNode[b] = 1;
+        dropChain[k] = 1;
+    }
+    // Renumbered without the dropped nodes and chains.
+    std::vector<int> nodeIndex(graph.nodes.size(), -1), chainIndex(graph.chains.size(), -1);
+    SkeletonGraph out;
+    for (std::size_t n = 0; n < graph.nodes.size(); ++n)
+        if (!dropNode[n]) {
+            nodeIndex[n] = int(out.nodes.size());
+            out.nodes.push_back(std::move(graph.nodes[n]));
+        }
+    for (std::size_t c = 0; c < graph.chains.size(); ++c)
+        if (!dropChain[c]) {
+            chainIndex[c] = int(out.chains.size());
+            Chain chain = std::move(graph.chains[c]);
+            if (chain.from >= 0)
+                chain.from = nodeIndex[std::size_t(chain.from)];
+            if (chain.to >= 0)
+                chain.to = nodeIndex[std::size_t(chain.to)];
+            out.chains.push_back(std::move(chain));
+        }
+    for (Node& node : out.nodes)
+        for (auto& end : node.ends)
+            end.first = chainIndex[std::size_t(end.first)];
+    return out;
+}
+
 std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell,
                               bool branchesToThroughStroke = false, bool straightThroughCrossings = false,
                               bool stemsThroughHeads = false)
@@ -5948,7 +6015,9 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
                                   std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
-    const SkeletonGraph graph = centreLine(grid, outline);
+    SkeletonGraph graph = centreLine(grid, outline);
+    if (options.joinSlantedCrossings)
+        graph = withCrossingsJoined(std::move(graph), outline);
     std::vector<Stroke> strokes =
         strokesOf(graph, outline, cell, options.branchesToThroughStroke, options.straightThroughCrossings,
                   options.stemsThroughHeads);
@@ -6399,6 +6468,136 @@ double OutlineSatinConversion::longestCoverStitchMM(const Options& options, cons
 void OutlineSatinConversion::partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM)
 {
     partVertices(columns, nearMM);
+}
+
+void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM)
+{
+    auto reverse = [](SatinRails& r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+    };
+    // The leg (not `self`) one of whose ends lies on `outer` and `crotch`, turned to end there
+    // with its left rail at `outer`; `undo` turns it back.
+    struct Leg {
+        std::size_t index;
+        bool reversed, swapped;
+    };
+    auto legEndingAt = [&](std::size_t self, FPoint outer, FPoint crotch) -> std::optional<Leg> {
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            if (j == self || !columns[j] || columns[j]->left.points.size() < 2 || columns[j]->right.points.size() < 2)
+                continue;
+            const SatinRails& r = *columns[j];
+            for (const bool reversed : {false, true}) {
+                const FPoint a = reversed ? r.left.points.front() : r.left.points.back();
+                const FPoint b = reversed ? r.right.points.front() : r.right.points.back();
+                if (a.distance(outer) <= nearMM && b.distance(crotch) <= nearMM)
+                    return Leg{j, reversed, false};
+                if (b.distance(outer) <= nearMM && a.distance(crotch) <= nearMM)
+                    return Leg{j, reversed, true};
+            }
+        }
+        return std::nullopt;
+    };
+    auto turned = [&](SatinRails r, const Leg& leg) {
+        if (leg.reversed)
+            reverse(r);
+        if (leg.swapped)
+            std::swap(r.left, r.right);
+        return r;
+    };
+    auto turnedBack = [&](SatinRails r, const Leg& leg) {
+        if (leg.swapped)
+            std::swap(r.left, r.right);
+        if (leg.reversed)
+            reverse(r);
+        return r;
+    };
+    for (std::size_t q = 0; q < columns.size(); ++q) {
+        if (!columns[q])
+            continue;
+        bool parted = false;
+        for (const bool reversed : {false, true}) {
+            for (const bool swapped : {false, true}) {
+                SatinRails through = *columns[q];
+                if (reversed)
+                    reverse(through);
+                if (swapped)
+                    std::swap(through.left, through.right);
+                // The through leg's rail `x` runs round the vertex from its tip, along the
+                // other leg's outer side to its outer corner and on into the crotch.
+                const auto& x = through.left.points;
+                const auto& y = through.right.points;
+                if (x.size() < 4 || y.size() < 2 || x.front().distance(y.front()) > nearMM)
+                    continue;
+                for (std::size_t i = 1; i + 2 < x.size() && !parted; ++i) {
+                    const FPoint outer = x[i], crotch = x[i + 1];
+                    const auto leg = legEndingAt(q, outer, crotch);
+                    if (!leg)
+                        continue;
+                    // The through leg's outer corner: the point of its outer rail nearest the crotch.
+                    std::size_t j = 0;
+                    FPoint corner = y.front();
+                    double nearest = crotch.distance(corner);
+                    for (std::size_t k = 0; k + 1 < y.size(); ++k) {
+                        const FPoint d = sub(y[k + 1], y[k]);
+                        const double l2 = dot(d, d);
+                        const double t = l2 > 0 ? std::clamp(dot(sub(crotch, y[k]), d) / l2, 0.0, 1.0) : 0.0;
+                        const FPoint p = add(y[k], scaled(d, t));
+                        if (crotch.distance(p) < nearest) {
+                            nearest = crotch.distance(p);
+                            corner = p;
+                            j = k;
+                        }
+                    }
+                    if (j == 0 && corner.distance(y.front()) <= nearMM)
+                        continue;
+                    // The vertex's outer edge, from the other leg's outer corner round the tip
+                    // to the through leg's, and the seam's foot halfway along it.
+                    std::vector<FPoint> edge(x.rend() - std::ptrdiff_t(i) - 1, x.rend());
+                    edge.insert(edge.end(), y.begin() + 1, y.begin() + std::ptrdiff_t(j) + 1);
+                    edge.push_back(corner);
+                    const double half = pathLength(edge) / 2;
+                    std::size_t k = 1;
+                    double travelled = 0;
+                    while (k + 1 < edge.size() && travelled + edge[k].distance(edge[k - 1]) < half) {
+                        travelled += edge[k].distance(edge[k - 1]);
+                        ++k;
+                    }
+                    const double step = edge[k].distance(edge[k - 1]);
+                    const FPoint foot =
+                        step > 0 ? add(edge[k - 1], scaled(sub(edge[k], edge[k - 1]), (half - travelled) / step)) : edge[k];
+                    // The leg runs on round its outer corner to the foot, its inner rail down the
+                    // seam; the through leg starts at the seam, its outer rail along the rest of
+                    // the edge.
+                    const SatinRails wasLeg = turned(*columns[leg->index], *leg);
+                    SatinRails ended = wasLeg;
+                    ended.left.points.insert(ended.left.points.end(), edge.begin() + 1, edge.begin() + std::ptrdiff_t(k));
+                    ended.left.points.push_back(foot);
+                    ended.right.points.push_back(foot);
+                    SatinRails started;
+                    started.left.points = {foot};
+                    started.left.points.insert(started.left.points.end(), x.begin() + std::ptrdiff_t(i) + 1, x.end());
+                    started.right.points = {foot};
+                    started.right.points.insert(started.right.points.end(), edge.begin() + std::ptrdiff_t(k), edge.end());
+                    started.right.points.insert(started.right.points.end(), y.begin() + std::ptrdiff_t(j) + 1, y.end());
+                    // Only where neither leg's rows grow longer than they were.
+                    if (widestSpan(ended) > widestSpan(wasLeg) + nearMM || widestSpan(started) > widestSpan(through) + nearMM)
+                        continue;
+                    if (swapped)
+                        std::swap(started.left, started.right);
+                    if (reversed)
+                        reverse(started);
+                    columns[q] = std::move(started);
+                    columns[leg->index] = turnedBack(std::move(ended), *leg);
+                    parted = true;
+                }
+                if (parted)
+                    break;
+            }
+            if (parted)
+                break;
+        }
+    }
 }
 
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,

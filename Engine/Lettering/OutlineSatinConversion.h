@@ -226,6 +226,11 @@ struct Options {
     // instead where the stem runs on fairly straight into it: the stem runs up through its
     // head, and the diagonal ends a cell past its side. Off unless asked for.
     bool stemsThroughHeads = false;
+    // Two strokes crossing at a slant (the diagonals of an "x"), whose centre lines part into
+    // two forks a little apart, cross at one node: the straighter diagonal runs through the
+    // crossing, the other's halves branching off its sides, where the short piece between the
+    // forks was sewn as a block of rows level across both strokes. Off unless asked for.
+    bool joinSlantedCrossings = false;
     SatinParameters satin;
     FillParameters fill;
 
@@ -264,6 +269,14 @@ Result convert(const std::vector<PolygonGeometry::Region>& regions, const Option
 // of a vertex whose crotch and outer corner its end meets within `nearMM`, and the vertex's
 // column is left empty.
 void partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM);
+
+// The vertices that one leg among a letter's satin columns runs through (starting at the
+// vertex's tip, its rail running round the other leg's outer corner into the crotch, where the
+// other leg ends within `nearMM`) parted as partVerticesBetweenLegs parts a vertex's column:
+// from the crotch to the middle of the vertex's outer edge, the other leg running on to the
+// seam, so that neither leg's rows fan across the whole vertex. Kept only where neither leg's
+// rows grow longer.
+void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM);
 
 } // namespace OutlineSatinConversion
 } // namespace qm

@@ -43,6 +43,13 @@ SansStroke squareAtBends(SansStroke stroke)
     return stroke;
 }
 
+SansStroke endsOnSides(SansStroke stroke)
+{
+    stroke.apart = true;
+    stroke.endsOnSides = true;
+    return stroke;
+}
+
 SansStroke levelEndsApart(SansStroke stroke)
 {
     stroke.levelEndsApart = true;
@@ -108,10 +115,10 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["J"] = {squareAtBends(openStroke({points({5.0, -9.2, 5.0, -3.2}), arc(3.0, -3.2, 2.0, 2.4, 0, 160)}))};
     t["K"] = {line({1, -9.2, 1, -0.8}), line({6.2, -9.2, 1, -3.6}), line({2.8, -5.5, 6.4, -0.8})};
     t["L"] = {line({1, -9.2, 1, -0.8, 5.8, -0.8})};
-    // The stems on their own and the V between them sewn apart, its ends butting onto the stems'
-    // tops: one column from a stem over the top into its diagonal laid the stem's upper rows
+    // The stems on their own and the V between them sewn apart, its ends cut along the stems'
+    // sides: one column from a stem over the top into its diagonal laid the stem's upper rows
     // from its side to the diagonal's, and the V's rows leaned along it at the vertex.
-    t["M"] = {line({1, -0.8, 1, -9.2}), line({7.8, -9.2, 7.8, -0.8}), apart(line({1, -9.2, 4.4, -3.0, 7.8, -9.2}))};
+    t["M"] = {line({1, -0.8, 1, -9.2}), line({7.8, -9.2, 7.8, -0.8}), endsOnSides(line({1, -9.2, 4.4, -3.0, 7.8, -9.2}))};
     t["N"] = {line({1, -0.8, 1, -9.2, 6.6, -0.8, 6.6, -9.2})};
     t["O"] = {ellipse(4.3, -5.0, 3.5, 4.2)};
     t["P"] = {openStroke({points({1, -0.8, 1, -9.2, 4.0, -9.2}), arc(4.0, -7.0, 2.2, 2.2, -90, 90),

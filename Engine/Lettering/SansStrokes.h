@@ -38,6 +38,11 @@ struct SansStroke {
     // of its own: one column round stem and bend leaned every row of the stem towards it.
     // Where it is drawn with others, the glyph's united outline is cut so.
     bool squareAtBends = false;
+    // With `apart`: where an end meets a stroke drawn before it, the column is cut along that
+    // stroke's side, tucked a little under it, rather than square half a stroke from its end
+    // (the diagonals of "M" leaving the stems' tops at a slant: cut square, their first rows
+    // lay over the stems' upper third).
+    bool endsOnSides = false;
 
     bool operator==(const SansStroke&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringLayout.h"
@@ -430,6 +431,44 @@ TEST(BuiltInFonts, SatinSansPangramSews)
     // 3.2 font units at 10 mm are 1.6 mm; stitches by acute corners run longer, but no
     // column turns round an apex (units of 0.1 mm).
     EXPECT_LT(longest, 60.0);
+}
+
+// The area (font units²) where one of a glyph's satin columns lies over another, dots aside.
+double overlappingArea(const EmbroideryFont::Glyph& glyph)
+{
+    std::vector<Polyline> rings;
+    for (const auto& component : glyph.components)
+        if (const auto* satin = std::get_if<SatinObject>(&component.value);
+            satin && !satin->parameters.underlay.kinds.empty()) {
+            auto ring = satin->rails.left.points;
+            ring.insert(ring.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
+            rings.push_back(Polyline{std::move(ring), true});
+        }
+    double area = 0;
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        for (std::size_t j = i + 1; j < rings.size(); ++j)
+            for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::intersection, {rings[i]},
+                                                               {rings[j]}, 0, PolygonGeometry::Join::round,
+                                                               PolygonGeometry::Winding::nonZero)) {
+                area += ringArea(region.outline.points);
+                for (const auto& hole : region.holes)
+                    area -= ringArea(hole.points);
+            }
+    return area;
+}
+
+// The diagonals of the satin Sans's "M", sewn apart from its stems, are cut along the stems'
+// sides, tucked 0.3 units under them: cut square half a stroke below the stems' tops, they lay
+// their first rows over each stem's upper third, 11.8 font units² of column over column, more
+// than where two strokes cross. No glyph lays more of its columns over one another than one
+// crossing of two strokes (3.2 × 3.2 units and a little; the bar of "4" over its stem 12.0,
+// the stem of "g" over its bowl's ends 11.9).
+TEST(BuiltInFonts, SatinSansColumnsLieOverOneAnotherNoMoreThanACrossing)
+{
+    const auto& font = BuiltInFonts::satinSans();
+    EXPECT_LE(overlappingArea(font.glyphs.at("M")), 4.5);
+    for (const auto& [key, glyph] : font.glyphs)
+        EXPECT_LE(overlappingArea(glyph), 12.5) << key;
 }
 
 // Renders a line in every built-in font to QM_RENDER_DIR for looking at.

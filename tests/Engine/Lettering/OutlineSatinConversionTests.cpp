@@ -728,6 +728,52 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
     }
 }
 
+// Two strokes crossing at a slant (the diagonals of an "x", 70 degrees apart) part their
+// centre lines into two forks a little apart, and the strokes through the forks pair the
+// wrong way: the left halves of both run as one column round the crossing ("<"), its rows
+// there 4.7 mm long on strokes 2.8 mm wide. Joined at one node, one diagonal runs through
+// the crossing from end to end and the other's halves end at its sides.
+TEST(OutlineSatinConversion, SlantedCrossingsJoinedAtOneNodeRunOneStrokeThrough)
+{
+    constexpr double kLength = 20, kWidth = 2.8;
+    // A bar about the origin, at `degrees` off the x axis.
+    auto bar = [&](double degrees) {
+        const double a = degrees * 3.14159265358979323846 / 180;
+        const FPoint u{std::cos(a) * kLength / 2, std::sin(a) * kLength / 2};
+        const FPoint v{-std::sin(a) * kWidth / 2, std::cos(a) * kWidth / 2};
+        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
+                        true};
+    };
+    const auto regions = shape({bar(55), bar(125)});
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "joined" : "forked");
+        OutlineSatinConversion::Options options;
+        options.joinSlantedCrossings = joined;
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.01 * regionArea(regions));
+        double widest = 0;
+        int through = 0;
+        for (const auto& object : result.objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                widest = std::max(widest, widestSpan(*satin));
+                const auto& left = satin->rails.left.points;
+                const auto& right = satin->rails.right.points;
+                const FPoint from{(left.front().x + right.front().x) / 2, (left.front().y + right.front().y) / 2};
+                const FPoint to{(left.back().x + right.back().x) / 2, (left.back().y + right.back().y) / 2};
+                // From one end of a bar to the other, through the crossing.
+                if (from.distance(to) > 0.9 * kLength)
+                    ++through;
+            }
+        EXPECT_EQ(through, joined ? 1 : 0);
+        if (joined)
+            EXPECT_LE(widest, 1.35 * kWidth);
+        else
+            EXPECT_GE(widest, 1.6 * kWidth);
+    }
+}
+
 // Satin rows join the rails at equal shares of their lengths. Where corners are cut along
 // their bisectors, each leg's outer rail runs on round the corner while its inner rail stops,
 // and every row of the leg leans. A leg that runs through to the outer corner (its rails
@@ -2294,6 +2340,62 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
             return std::any_of(feet.begin() + 2, feet.end(), [&](const FPoint& q) { return p.distance(q) < 1e-9; });
         });
         EXPECT_TRUE(meet) << c.name;
+    }
+}
+
+
+// A leg that runs through a vertex (the right leg of a "W" into its bottom right point,
+// starting at the tip, its inner rail round the other leg's outer corner into the crotch)
+// fans its first rows across the whole vertex, 5.6 mm on legs 2.5 mm wide. Parted from the
+// crotch to the middle of the vertex's outer edge, the other leg runs on over its half to
+// the seam, and neither leg's rows are longer than they were; a vertex the other leg does
+// not meet stays as it is.
+TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    const auto through = rails({{22.27, 0}, {21.32, -3.2}, {23.79, -3.78}, {23.74, -3.79}, {23.91, -4.98}, {28.31, -22.99}},
+                               {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> other;
+        bool parted;
+    };
+    const std::vector<Case> cases = {
+        {"meeting it", rails({{17.79, -25}, {22.68, -8.71}, {23.74, -3.79}}, {{16.17, -25}, {17.26, -16.88}, {21.31, -3.22}}),
+         true},
+        {"ending short of it",
+         rails({{17.79, -25}, {22.68, -8.71}, {23.2, -5.9}}, {{16.17, -25}, {17.26, -16.88}, {20.8, -5.1}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::optional<SatinRails>> was = {c.other, through};
+        std::vector<std::optional<SatinRails>> columns = was;
+        OutlineSatinConversion::partVerticesLegsRunThrough(columns, 0.1);
+        if (!c.parted) {
+            EXPECT_EQ(columns, was);
+            continue;
+        }
+        ASSERT_TRUE(columns[0] && columns[1]);
+        auto widest = [](const SatinRails& r) {
+            double most = 0;
+            for (int k = 0; k <= 50; ++k)
+                most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
+            return most;
+        };
+        EXPECT_LE(widest(*columns[0]), widest(*was[0]) + 0.1);
+        EXPECT_LE(widest(*columns[1]), 0.8 * widest(*was[1]));
+        // Both legs keep their far ends; they meet at the seam's foot on the outer edge.
+        EXPECT_EQ(columns[0]->left.points.front(), was[0]->left.points.front());
+        EXPECT_EQ(columns[1]->left.points.back(), was[1]->left.points.back());
+        const FPoint foot = columns[1]->left.points.front();
+        EXPECT_NEAR(foot.y, 0.0, 1e-9);
+        EXPECT_GT(foot.x, 22.27);
+        EXPECT_LT(foot.x, 25.45);
+        EXPECT_EQ(columns[1]->right.points.front(), foot);
+        EXPECT_EQ(columns[0]->left.points.back(), foot);
+        EXPECT_EQ(columns[0]->right.points.back(), foot);
     }
 }
 

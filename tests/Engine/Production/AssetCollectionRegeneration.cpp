@@ -1084,15 +1084,17 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
 }
 
 // The glyph with the vertices among its satin columns parted between their legs (the
-// conversion's partVerticesBetweenLegs, applied to the glyph as chosen).
-EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nearMM)
+// conversion's partVerticesBetweenLegs, or `part`, applied to the glyph as chosen).
+EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nearMM,
+                                         void (*part)(std::vector<std::optional<SatinRails>>&, double) =
+                                             OutlineSatinConversion::partVerticesBetweenLegs)
 {
     std::vector<std::optional<SatinRails>> columns;
     for (const auto& component : glyph.components)
         columns.push_back(std::holds_alternative<SatinObject>(component.value)
                               ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
                               : std::nullopt);
-    OutlineSatinConversion::partVerticesBetweenLegs(columns, nearMM);
+    part(columns, nearMM);
     const bool trimmed = !glyph.components.empty() &&
                          std::visit([](const auto& object) { return object.base.trimBefore; }, glyph.components.front().value);
     std::vector<EmbroideryFont::Component> kept;
@@ -1381,6 +1383,22 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
             << "\"\n";
     }
+    // Then each glyph whose slanted crossings, their two forks made one node, sew it better
+    // takes them so, judged as vertices parted are: one diagonal runs through the crossing
+    // with its rows square to it, its edges jogging round the other's halves where they
+    // butt, and the rows there read against a centre line that bends: Noto Sans's "x" 20
+    // overlong stitches at 25 mm and 6 at 10 mm, where the piece between the forks sewed rows
+    // level across both diagonals, 8 and none so, its rows 13.8 degrees at 10 mm against 9.9.
+    {
+        constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5;
+        TrueTypeConversion::Options crossingOptions = fontOptions;
+        crossingOptions.outline.joinSlantedCrossings = true;
+        log << stem << ": slanted crossings at one node in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, output.font, TrueTypeConversion::convertFile(source, crossingOptions).font, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+            << "\"\n";
+    }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only
     // the glyphs it changes have anything to choose, held against their form as chosen. The
@@ -1421,6 +1439,23 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // its hairline stands 11 degrees squarer at 25 mm and lays 44 fewer overlong stitches.)
     takeWhereSquarer("ends through acute corners squared", &OutlineSatinConversion::Options::squareEndsThroughCorners,
                      NewFormAllowance{0, 0, false, true});
+    // Then each glyph whose vertices that one leg runs through, parted between the legs, sew it
+    // better takes them so, judged as vertices parted are: the leg running through the vertex
+    // fanned its rows across the whole of it from the tip (Noto Sans's "W" at its bottom right,
+    // 5.6 mm stitches across a vertex 3.9 mm wide, 3 overlong at 25 mm, 8.9 and 7.9 degrees;
+    // so parted, none, 9.5 and 8.7), leaning at most 2 degrees more (Oswald's "k", its leg's
+    // rows turned to the seam, 36 overlong at 25 mm to 8 but 15.1 degrees at 10 mm against 11.3).
+    {
+        constexpr double kMeetMM = 0.1, kLeanSlackDegrees = 2.0, kOverlongShare = 0.5;
+        EmbroideryFont parted = font;
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withVerticesParted(glyph, kMeetMM, OutlineSatinConversion::partVerticesLegsRunThrough);
+        log << stem << ": vertices a leg runs through parted in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, font, parted, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+            << "\"\n";
+    }
     // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so,
     // with flat ends, then with its ends at their tips (the form a glyph that sews worse with
     // flat ends keeps: Noto Serif's "r"), then with its diagonals' heads sewn apart, its ends flat

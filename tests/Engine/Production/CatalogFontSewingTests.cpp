@@ -653,6 +653,35 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     }
 }
 
+// Where two diagonals cross at a slant (an "x", the tail of "&" through its bowl), one runs
+// through the crossing with its rows square to it and the other's halves butt onto its sides
+// (held at 25 mm: overlong stitches, mean lean in degrees). Their centre lines part into two
+// forks a little apart, and the piece between the forks was sewn with rows level across both
+// strokes: Noto Sans's "x" 20 overlong (8.1°), its "&" 17 (10.3°, 8 layers), Barlow's "&"
+// 24 (11.9°); with the forks one node, 8 (8.6°), 3 (10.0°, 6 layers) and none (10.8°).
+TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* font;
+        const char* glyph;
+        int overlong;
+        double lean;
+    };
+    const std::vector<Most> most = {
+        {"quillmarsh-catalog-notosans-1", "x", 9, 9.0},
+        {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
+    };
+    const auto fonts = catalogFonts();
+    for (const auto& [id, glyph, overlong, lean] : most) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
+        ASSERT_NE(font, fonts.end()) << id;
+        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
+    }
+}
+
 // How far the cover stitches lean off square across the stems, diagonals and bowls of "ADEN"
 // at 25 mm (the mean over every cover stitch between parallel sides, in degrees), held per
 // font. The rails are paired at equal shares of their lengths, so where one rail turns round
@@ -1438,7 +1467,9 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // Oswald's "V" laid 13 stitches over its stroke (up to 6.0 mm) and piled 5 layers, Barlow's
 // "v" 7, Noto Sans's "W" 7 (its top and bottom-left vertices capped, their rows fanning over
 // the legs). Parted between the legs, each leg's rows running on to the seam: held here, the
-// most overlong stitches and layers at 25 mm.
+// most overlong stitches and layers at 25 mm. Noto Sans's "W" kept 3 (up to 5.6 mm) where its
+// right leg ran through its bottom right vertex, its rows fanning across it from the tip;
+// that vertex parted too, none.
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -1451,7 +1482,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
     const std::vector<Case> cases = {
         {"quillmarsh-catalog-oswald-1", "V", 1, 4},
         {"quillmarsh-catalog-barlowsemicondensed-1", "v", 2, 4},
-        {"quillmarsh-catalog-notosans-1", "W", 3, 8},
+        {"quillmarsh-catalog-notosans-1", "W", 0, 8},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {

@@ -699,6 +699,9 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 // down where it meets the bowl: 9.5° (8.9° with the eye shut).
 // "M" sewn as one column from each stem over its top into its diagonal laid the stems' upper
 // rows from side to diagonal and leaned the V's rows at the vertex: 16.5°, 12.7°, 13.9°.
+// Its diagonals, cut square half a stroke below the stems' tops, laid their first rows over
+// the stems' upper third: cut along the stems' sides, 8.7°, 5.6°, 2.9° (8.9°, 5.6°, 2.8°
+// before), and at 5 mm 1 stitch overlong where 3 were.
 // The point of "V", one column round the turn, stacked level rows under the crotch (15
 // stitches overlong at 25 mm, up to 7.8 mm, 5 at 10 mm); parted between the legs, none, its
 // rows at 5 mm running on to the seam at 9.6° (9.0° before).
