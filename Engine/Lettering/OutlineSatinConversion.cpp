@@ -2582,6 +2582,8 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
 
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
                                      double cell, const OutlineSatinConversion::Options& options);
+std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Region& part, const Cut& cut, double cell,
+                                                    const OutlineSatinConversion::Options& options);
 
 // `area` less the knives laid over it, the knives united first so that where two overlap
 // they cut once. Throws PolygonGeometry::Failure.
@@ -2667,7 +2669,17 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(cap), part, nullptr});
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
-            else if (auto across = segment.across
+            else if (auto apart = segment.across && options.partDroppedSerifs
+                                      ? droppedSerifApart(part, *(segment.startCut ? segment.startCut : segment.endCut), cell, options)
+                                      : std::nullopt) {
+                // (With dropped serifs parted off their arms, a serif cut off an arm's end
+                // that drops off one side of it is parted too.)
+                for (Piece& piece : *apart) {
+                    piece.held = held[i];
+                    pieces.push_back(std::move(piece));
+                }
+                continue;
+            } else if (auto across = segment.across
                                        ? serifRails(part, *(segment.startCut ? segment.startCut : segment.endCut), letter, cell, options)
                                        : std::nullopt)
                 pieces.push_back(Piece{std::move(across), part, nullptr});
@@ -3274,6 +3286,95 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
     return out;
 }
 
+// A side rounding a corner into a serif's drop is parted from the arm's end once it has
+// turned this far off the arm, so that the drop keeps a straight side.
+constexpr double kDropCornerDegrees = 70.0;
+
+// The drops of a serif parted off its arm's end (`apart`, see headBeyondTheSide), each sewn
+// with its rows across it, square to the way it runs off the side's cut (down from the arm,
+// or along a flag leaving it at a slant): down its sides from the cut to its end, or across
+// its narrowest, whichever runs least along that way. (Across the narrowest of a drop about
+// as long as it is wide, its rows may lie along its side.) Nothing where a drop sewn so fails
+// `fits`.
+template <class Fits>
+std::optional<std::vector<Piece>> dropsSewnAcross(const HeadParts& apart, double cell,
+                                                  const OutlineSatinConversion::Options& options,
+                                                  const std::vector<std::size_t>& held, const Fits& fits)
+{
+    std::vector<Piece> drops;
+    for (const auto& drop : apart.heads) {
+        const auto dropBounds = drop.outline.bounds();
+        FPoint knifeMiddle{0, 0};
+        for (const Cut& sideCut : apart.sides)
+            knifeMiddle = add(knifeMiddle, scaled(add(sideCut.a, sideCut.b), 0.5 / double(apart.sides.size())));
+        const FPoint dropMiddle{(dropBounds->minX + dropBounds->maxX) / 2, (dropBounds->minY + dropBounds->maxY) / 2};
+        const FPoint runsOff = unit(sub(dropMiddle, knifeMiddle));
+        auto alongTheDrop = [&](const SatinRails& rails) {
+            const MeasuredRail left(rails.left), right(rails.right);
+            constexpr int kRows = 16;
+            double sum = 0;
+            for (int k = 0; k <= kRows; ++k) {
+                const double share = double(k) / kRows;
+                sum += std::fabs(dot(unit(sub(right.at(share), left.at(share))), runsOff));
+            }
+            return sum / (kRows + 1);
+        };
+        Piece dropTrial{std::nullopt, drop, nullptr, false, held};
+        double wayAlong = std::numeric_limits<double>::infinity();
+        std::vector<std::optional<SatinRails>> dropWays{railsAcrossNarrowest(drop, cell, options)};
+        for (const Cut& sideCut : apart.sides)
+            dropWays.push_back(railsDownTheSides(drop.outline.points, sideCut, cell));
+        for (auto& rails : dropWays) {
+            Piece trial{std::move(rails), drop, nullptr, false, held};
+            if (!fits(trial))
+                continue;
+            const double trialAlong = alongTheDrop(*trial.rails);
+            if (trialAlong < wayAlong) {
+                wayAlong = trialAlong;
+                dropTrial = std::move(trial);
+            }
+        }
+        if (!fits(dropTrial))
+            return std::nullopt;
+        drops.push_back(std::move(dropTrial));
+    }
+    return drops;
+}
+
+// A serif cut off the end of an arm (`part`, cut off along `cut`) that drops off one side of
+// the arm only (the ends of a slab serif "T"'s bar, the rising end of a "Z"'s foot), parted
+// along the line of the arm's side: the arm's end sewn down its sides from the cut, its rows
+// running on as the arm's do, and the drop with its rows across it (see dropsSewnAcross).
+// Sewn whole from the cut, its rails close at opposite corners of the serif and every row
+// runs diagonally across it, up to one and a half times the arm's width. Nothing where the
+// serif does not part so or a piece would not sew cleanly.
+std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Region& part, const Cut& cut, double cell,
+                                                    const OutlineSatinConversion::Options& options)
+{
+    const double across = cut.a.distance(cut.b);
+    if (across <= 0)
+        return std::nullopt;
+    FPoint outward = perpendicular(unit(sub(cut.b, cut.a)));
+    const FPoint middle = scaled(add(cut.a, cut.b), 0.5);
+    if (!Outline(ringsOf(part)).inside(add(middle, scaled(outward, 2 * cell))))
+        outward = scaled(outward, -1);
+    const auto apart = headBeyondTheSide(part, cut, outward, cell, false, kDropCornerDegrees);
+    if (!apart || apart->heads.size() != 1)
+        return std::nullopt;
+    const double reach = std::min(options.maxSatinWidthMM, kLongestReach * across);
+    auto fits = [&](const Piece& trial) {
+        return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) && widestSpan(*trial.rails) <= reach;
+    };
+    Piece end{railsDownTheSides(apart->end.outline.points, cut, cell), apart->end, nullptr};
+    if (!fits(end))
+        return std::nullopt;
+    auto drops = dropsSewnAcross(*apart, cell, options, {}, fits);
+    if (!drops)
+        return std::nullopt;
+    drops->insert(drops->begin(), std::move(end));
+    return drops;
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
@@ -3579,7 +3680,6 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                        widestSpan(*trial.rails);
             };
             double dropLean = std::numeric_limits<double>::infinity();
-            constexpr double kDropCornerDegrees = 70.0;
             if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell, false, kDropCornerDegrees)) {
                 // (The arm's end is sewn down its sides to its end's corners, or, where its end
                 // runs on slanted past them (the top of a "1" along its flag), along the arm.)
@@ -3597,56 +3697,15 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                     }
                 }
                 bool fit = endTrial.rails.has_value();
-                std::vector<Piece> drops;
-                for (const auto& drop : apart->heads) {
-                    // The drop's rows run across it, square to the way it runs off the side's
-                    // cut (down from the arm, or along a flag leaving it at a slant): down its
-                    // sides from the cut to its end, or across its narrowest, whichever runs
-                    // least along that way. (Across the narrowest of a drop about as long as it
-                    // is wide, its rows may lie along its side.)
-                    const auto dropBounds = drop.outline.bounds();
-                    FPoint knifeMiddle{0, 0};
-                    for (const Cut& sideCut : apart->sides)
-                        knifeMiddle =
-                            add(knifeMiddle, scaled(add(sideCut.a, sideCut.b), 0.5 / double(apart->sides.size())));
-                    const FPoint dropMiddle{(dropBounds->minX + dropBounds->maxX) / 2,
-                                            (dropBounds->minY + dropBounds->maxY) / 2};
-                    const FPoint runsOff = unit(sub(dropMiddle, knifeMiddle));
-                    auto alongTheDrop = [&](const SatinRails& rails) {
-                        const MeasuredRail left(rails.left), right(rails.right);
-                        constexpr int kRows = 16;
-                        double sum = 0;
-                        for (int k = 0; k <= kRows; ++k) {
-                            const double share = double(k) / kRows;
-                            sum += std::fabs(dot(unit(sub(right.at(share), left.at(share))), runsOff));
-                        }
-                        return sum / (kRows + 1);
-                    };
-                    Piece dropTrial{std::nullopt, drop, nullptr, false, piece.held};
-                    double wayAlong = std::numeric_limits<double>::infinity();
-                    std::vector<std::optional<SatinRails>> dropWays{railsAcrossNarrowest(drop, cell, *dropsApart)};
-                    for (const Cut& sideCut : apart->sides)
-                        dropWays.push_back(railsDownTheSides(drop.outline.points, sideCut, cell));
-                    for (auto& rails : dropWays) {
-                        Piece trial{std::move(rails), drop, nullptr, false, piece.held};
-                        if (!fits(trial))
-                            continue;
-                        const double trialAlong = alongTheDrop(*trial.rails);
-                        if (trialAlong < wayAlong) {
-                            wayAlong = trialAlong;
-                            dropTrial = std::move(trial);
-                        }
-                    }
-                    fit = fit && fits(dropTrial);
-                    if (!fit)
-                        break;
-                    lean += acrossLean(dropTrial);
-                    drops.push_back(std::move(dropTrial));
-                }
+                auto drops = dropsSewnAcross(*apart, cell, *dropsApart, piece.held, fits);
+                fit = fit && drops;
+                if (fit)
+                    for (const Piece& drop : *drops)
+                        lean += acrossLean(drop);
                 if (fit) {
                     dropLean = lean;
                     endPiece = std::move(endTrial);
-                    headPieces = std::move(drops);
+                    headPieces = std::move(*drops);
                     dropApart = true;
                 }
             }

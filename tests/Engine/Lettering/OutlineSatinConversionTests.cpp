@@ -1176,32 +1176,42 @@ std::vector<PolygonGeometry::Region> armWithDroppedSerif(double drop, double acr
     return shape({ring});
 }
 
+// A bar 3.8 wide and 20 long across the top of a stem 4 wide and 21.2 high, a serif 4 along
+// it dropping 2.6 below it at each end (the bar of a slab serif "T"): each end is a serif cut
+// off the bar.
+std::vector<PolygonGeometry::Region> barWithDroppedSerifs()
+{
+    return shape({rectangle(0, 21.2, 20, 25), rectangle(0, 18.6, 4, 21.2), rectangle(16, 18.6, 20, 21.2),
+                  rectangle(8, 0, 12, 21.2)});
+}
+
 // A hooked end whose spur is a serif dropping off its arm, squared as hooked heads are, kept
 // the drop with the arm's end: the rows turned from square across the arm into the drop,
 // fanning round the inner corner (45 degrees off both the arm and the drop there) and
 // running 1.3 to 1.5 times the arm's width at the outer corner (Bree Serif's "E", "z" and
-// "1" laid 28 and 29 stitches over their strokes at 25 mm). With the drop parted off along
-// the line of the arm's side, the arm's rows stand square across it up to its end (longer
-// only over the rounded corner), the drop's rows run across the drop, and no row fans.
+// "1" laid 28 and 29 stitches over their strokes at 25 mm). A serif cut off the end of a
+// bar, sewn whole from the cut, closed its rails at opposite corners of the serif and ran
+// every row diagonally across it (Bree Serif's "T" laid 16 so at 25 mm). With the drop parted
+// off along the line of the arm's side, the arm's rows stand square across it up to its end
+// (longer only over the rounded corner), the drop's rows run across the drop, and no row fans.
 TEST(OutlineSatinConversion, SerifsDroppingOffAnArmSewApartFromIt)
 {
     struct Case {
         const char* name;
-        double drop, across;
-        bool left;
+        std::vector<PolygonGeometry::Region> regions;
     };
     const Case cases[] = {
-        {"at the right end", 2.7, 3.8, false},
-        {"shorter and narrower, at the right end", 2.0, 3.0, false},
-        {"at the left end", 2.7, 3.8, true},
+        {"at the right end", armWithDroppedSerif(2.7, 3.8, false)},
+        {"shorter and narrower, at the right end", armWithDroppedSerif(2.0, 3.0, false)},
+        {"at the left end", armWithDroppedSerif(2.7, 3.8, true)},
+        {"at both ends of a bar over a stem", barWithDroppedSerifs()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto regions = armWithDroppedSerif(c.drop, c.across, c.left);
         // The worst row off both the arm's way and the drop's (a fanned row stands off both),
         // and the longest row.
         auto sewn = [&](const OutlineSatinConversion::Options& options, double& longest) {
-            const auto result = convertedAsSatin(regions, options);
+            const auto result = convertedAsSatin(c.regions, options);
             double worst = 0;
             longest = 0;
             for (const auto& object : result.objects) {

@@ -1118,8 +1118,10 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // arm's end: its rows turned from square across the arm into the drop, fanning round the inner
 // corner, and at 25 mm the "E" laid 28 stitches longer than the stroke they crossed (9.1°),
 // the "z" 28 (10.3°), the "1" 29 (9.4°), the "L" 15 (7.8°), the "F" 14 (5.5°; 8.4° at 10 mm),
-// the "l" and "j", their spurred heads fanning the same way, 13 and 12. Parted along the line
-// of the arm's side, the arm's rows standing square up to its end and the drop's across the
+// the "l" and "j", their spurred heads fanning the same way, 13 and 12; the ends of its "T"
+// bar and the rising end of its "Z" foot, serifs cut off the arm's end and sewn whole from the
+// cut, their rows running diagonally across them from corner to corner, 16 (3.7°) and 12
+// (4.5°). Parted along the line of the arm's side, the arm's rows standing square up to its end and the drop's across the
 // drop, each stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong
 // stitches at 25 mm. (Noto Serif's "n", its spurred head so parted, 12 overlong and 10.1° at
 // 25 mm before.)
@@ -1129,7 +1131,7 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
          {{"E", 6.0, 3.5, 1}, {"È", 6.0, 3.5, 1}, {"F", 6.0, 3.5, 2}, {"z", 6.5, 3.5, 2}, {"1", 7.5, 6.3, 1},
-          {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 5.4, 3.3, 3}}},
+          {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 5.4, 3.3, 3}, {"T", 6.0, 4.0, 8}, {"Z", 6.3, 3.5, 3}}},
         {"quillmarsh-catalog-notoserif-1", {{"n", 9.0, 8.6, 4}}},
     };
     expectLeanAtMost(most);
