@@ -962,7 +962,9 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
 std::string takeSlantedFlatEndsWherePilingLess(EmbroideryFont& font, const EmbroideryFont& slanted, GlyphTrials& trials)
 {
     constexpr double kLeanSlackDegrees = 2.0, kOverSlack = 0.02, kFineOverRatio = 2.5, kPulledPastMM = 0.2;
-    constexpr int kFewMoreOverlong = 2;
+    // (Noto Sans's "W" piled 8 layers at 25 mm where its tops' slanted ends split at their tips,
+    // 5 with them flat, for 3 stitches overlong against none.)
+    constexpr int kFewMoreOverlong = 3;
     std::string taken;
     for (auto& [character, glyph] : font.glyphs) {
         const auto with = slanted.glyphs.find(character);
