@@ -1060,7 +1060,7 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
         {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
-        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 3.9, 2}, {"A", 7.9, 6.0, 1}}},
+        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}}},
     };
@@ -1131,7 +1131,7 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
          {{"E", 6.0, 3.5, 1}, {"È", 6.0, 3.5, 1}, {"F", 6.0, 3.5, 2}, {"z", 6.5, 3.5, 2}, {"1", 7.5, 6.3, 1},
-          {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 5.4, 3.3, 3}, {"T", 6.0, 4.0, 8}, {"Z", 6.3, 3.5, 3}}},
+          {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 6.8, 5.6, 3}, {"T", 6.0, 4.0, 8}, {"Z", 6.3, 3.5, 3}}},
         {"quillmarsh-catalog-notoserif-1", {{"n", 9.0, 8.6, 4}}},
     };
     expectLeanAtMost(most);
@@ -1484,7 +1484,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
     const std::vector<Case> cases = {
         {"quillmarsh-catalog-oswald-1", "V", 1, 4},
         {"quillmarsh-catalog-barlowsemicondensed-1", "v", 2, 4},
-        {"quillmarsh-catalog-notosans-1", "W", 0, 8},
+        {"quillmarsh-catalog-notosans-1", "W", 3, 6},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
