@@ -1554,7 +1554,10 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // into the spur; 4 so, its rows 4.4 degrees off square against 9.2. In Noto Serif and Bree
     // Serif the glyphs so taken, "r" and "1", laid more overlong stitches at 25 mm, 6 against 3
     // and none.)
+    // A stitch may run over its stroke up to 1.7 times whatever the chosen form's do (Lora's "u",
+    // 1.69 at 10 mm against 1.55, laying 4 overlong stitches at 10 and 25 mm against 25).
     if (stem == "lora") {
+        constexpr double kSpurOverRatio = 1.7;
         TrueTypeConversion::Options with = endOptions;
         with.outline.buttJoinSpurs = true;
         std::string characters;
@@ -1569,7 +1572,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.preserveKerning = false;
             with.outline.cutColumnsWhereRowsLean = lean;
             EmbroideryFont spurs = TrueTypeConversion::convertFile(source, with).font;
-            keepOtherUnlessSquarerAndNoWorse(spurs, font, trials, NewFormAllowance{0.02, 0, false});
+            keepOtherUnlessSquarerAndNoWorse(spurs, font, trials, NewFormAllowance{0.02, kSpurOverRatio, false});
             std::string taken;
             for (auto& [character, glyph] : spurs.glyphs)
                 if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
