@@ -101,6 +101,10 @@ constexpr double kSquaredLongestGrowth = 1.05;
 constexpr double kShortestButtCutShare = 0.75;
 // A butt joined leg runs on past its cut for at least this share of the corner's half width.
 constexpr double kShortestLegShare = 1.5;
+// With spurs butt joined: a spur runs on past its cut for at least this share of it, and
+// its rows across the stem's head may run this far along it.
+constexpr double kShortestSpurShare = 1.0;
+constexpr double kSpurHeadOvershoot = 3.0;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
 // With ends into flares: how much wider than the stroke a cut moved into a junction's flare
@@ -1386,7 +1390,7 @@ struct ButtCuts {
 // opened at its corner starts again) up to `hi`.
 std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std::size_t c, std::size_t lo,
                                    std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell, bool acute,
-                                   bool alongSides, bool alongThroughSides = false)
+                                   bool alongSides, bool alongThroughSides, bool spurs)
 {
     const FPoint centre = s.points[c];
     const double r = s.radius[c];
@@ -1541,7 +1545,11 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
             length += s.points[i].distance(s.points[i - 1]);
         return length;
     };
-    if (arc(lo, *before) < kShortestLegShare * r || arc(*after, hi) < kShortestLegShare * r)
+    // (With spurs butt joined, one leg may be a spur as short as a half width past its cut, where
+    // the other is a stroke.)
+    const double legBefore = arc(lo, *before), legAfter = arc(*after, hi);
+    const double shortest = std::min(legBefore, legAfter), longest = std::max(legBefore, legAfter);
+    if (longest < kShortestLegShare * r || shortest < (spurs ? kShortestSpurShare : kShortestLegShare) * r)
         return std::nullopt;
     return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2, onLegLines};
 }
@@ -1661,7 +1669,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             const FPoint d1 = unit(sub(s.points[last], s.points[last - k]));
             const FPoint d2 = unit(sub(s.points[k], s.points[0]));
             if (const auto butt = buttCutsAt(s, outline, last, last - last / 3, 0, last / 3, d1, d2, cell,
-                                               options.joinAcuteCorners, options.armsOffStemSides)) {
+                                               options.joinAcuteCorners, options.armsOffStemSides, false,
+                                               options.buttJoinSpurs)) {
                 acuteJoin = acuteJoin || butt->onLegLines;
                 if (join == CornerJoin::throughBefore) {
                     first = butt->after;
@@ -1798,7 +1807,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                                   ? std::nullopt
                                   : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell,
                                                options.joinAcuteCorners, options.armsOffStemSides,
-                                               options.legsAlongApexSides);
+                                               options.legsAlongApexSides, options.buttJoinSpurs);
             if (!butt) {
                 candidates.push_back(mitre);
                 candidates.back().corner = true;
@@ -6201,8 +6210,9 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         std::optional<double> overshoot;
     };
     // No join may make a row run further along its stroke than the mitred corners' worst, or
-    // than a fanned end's.
-    const double mostOvershoot = std::max(worstOvershoot(mitrePieces, outline, cell, kFannedOvershoot), kFannedOvershoot) + 0.05;
+    // than a fanned end's (with spurs butt joined, than a spur's rows across the stem's head).
+    const double fanned = options.buttJoinSpurs ? kSpurHeadOvershoot : kFannedOvershoot;
+    const double mostOvershoot = std::max(worstOvershoot(mitrePieces, outline, cell, fanned), fanned) + 0.05;
     std::map<std::vector<CornerJoin>, Trial> trials;
     // The corners joined as `trial`, kept where the rows stand squarer than the best so far.
     auto tryJoins = [&](const std::vector<CornerJoin>& trial) {

@@ -64,6 +64,13 @@ struct Options {
     // corner along the line of the other leg's side: that leg runs on with its rows square up
     // to its end, and the arm sews as a column of its own from its side. Off unless asked for.
     bool armsOffStemSides = false;
+    // A corner between a stroke and a spur too short to be a leg of its own (the spurred,
+    // slanted heads of a slab serif's "i", "j", "u", where the stem turns into its spur) may be
+    // butt joined like the corners between two legs: the spur runs on over the stem's head as
+    // a short column, its rows across the head, the stem cut square under it, where mitred the
+    // head's rows fanned from the stem round the corner into the spur, up to twice the stem's
+    // width. Off unless asked for: elsewhere the spur is a sliver sewn apart from its stroke.
+    bool buttJoinSpurs = false;
     // Corners are found by their turn over a longer stretch of the centre line, measured on
     // the stroke's widest half-width about them rather than its own there: at a flat-topped
     // apex (a circumflex's) the centre line turns in two blunt steps on either side of a

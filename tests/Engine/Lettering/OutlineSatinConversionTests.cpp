@@ -1155,6 +1155,53 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
     }
 }
 
+// A stem whose slanted top turns at a sharp corner into a short spur (the heads of a slab
+// serif "i", "j" or "u"): the spur is too short to be butt joined as a leg, and the corner was
+// mitred, the head's rows fanning from the stem round the corner into the spur. With spurs
+// butt joined, the spur runs on over the stem's head as a short column, its rows across the
+// head no longer than the head is deep, and the stem is cut square under it.
+TEST(OutlineSatinConversion, SpursButtJoinedToStemsSewRowsAcrossTheHead)
+{
+    struct Case {
+        const char* name;
+        double spur, thick, wedge;
+    };
+    const std::vector<Case> cases = {
+        {"short spur, wedge top", 2.5, 1.5, 0.9},
+        {"longer spur, lower wedge", 2.8, 1.6, 0.6},
+        {"deeper spur, steeper top", 2.5, 1.8, 1.2},
+        {"near level top", 2.5, 1.5, 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A stem 3.1 wide and 16 high, its top rising `wedge` to the right, the spur jutting
+        // `spur` to the left, `thick` deep under the top's left end.
+        const auto regions =
+            shape({Polyline{{{0, 0}, {3.1, 0}, {3.1, 16 + c.wedge}, {-c.spur, 16}, {-c.spur, 16 - c.thick}, {0, 16 - c.thick}},
+                            true}});
+        // The longest row whose middle lies in the head, over the stem.
+        auto longestHeadRow = [&](const OutlineSatinConversion::Options& options) {
+            const auto result = convertedAsSatin(regions, options);
+            double longest = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    for (int k = 1; k < 60; ++k) {
+                        const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
+                        const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                        if (middle.x > 0 && middle.y > 16 - c.thick)
+                            longest = std::max(longest, a.distance(b));
+                    }
+            return longest;
+        };
+        OutlineSatinConversion::Options mitred;
+        OutlineSatinConversion::Options butted = mitred;
+        butted.buttJoinSpurs = true;
+        // (Mitred, 3.6 to 4.4 long over a head 1.9 to 3 deep.)
+        EXPECT_GE(longestHeadRow(mitred), c.thick + c.wedge + 1.0);
+        EXPECT_LE(longestHeadRow(butted), c.thick + c.wedge + 0.05);
+    }
+}
+
 // An arm 3.8 wide ending in a serif that drops off it at a right angle, the arm of a slab
 // serif "E" or "z": 20 long, the serif `drop` below its side and `across` wide along it, the
 // inner corner rounded to the radius 0.8. With `left` the serif stands at the arm's left end.

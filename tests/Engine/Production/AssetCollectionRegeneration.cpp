@@ -1677,6 +1677,43 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << " in \"" << taken << "\"\n";
         }
     }
+    // Then, in Lora, each glyph whose stems' spurs, butt joined to them (the spur running on
+    // over the stem's head, the stem cut square under it), sew it better takes them so, with its
+    // spurs parted off, then with its long columns also cut where their rows lean: only the
+    // glyphs the joins change are converted so, judged as the heads cut off under spurs are.
+    // (Lora's "j" laid 21 overlong stitches at 25 mm, its head's rows fanning round the corner
+    // into the spur; 4 so, its rows 4.4 degrees off square against 9.2. In Noto Serif and Bree
+    // Serif the glyphs so taken, "r" and "1", laid more overlong stitches at 25 mm, 6 against 3
+    // and none.)
+    // A stitch may run over its stroke up to 1.7 times whatever the chosen form's do (Lora's "u",
+    // 1.69 at 10 mm against 1.55, laying 4 overlong stitches at 10 and 25 mm against 25).
+    if (stem == "lora") {
+        constexpr double kSpurOverRatio = 1.7;
+        TrueTypeConversion::Options with = endOptions;
+        with.outline.buttJoinSpurs = true;
+        std::string characters;
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, with).font.glyphs)
+            if (const auto other = endLetters.glyphs.find(character);
+                other != endLetters.glyphs.end() && !GlyphTrials::sameForm(other->second, glyph))
+                characters += character;
+        for (const bool lean : {false, true}) {
+            if (characters.empty())
+                break;
+            with.characters = characters;
+            with.preserveKerning = false;
+            with.outline.cutColumnsWhereRowsLean = lean;
+            EmbroideryFont spurs = TrueTypeConversion::convertFile(source, with).font;
+            keepOtherUnlessSquarerAndNoWorse(spurs, font, trials, NewFormAllowance{0.02, kSpurOverRatio, false});
+            std::string taken;
+            for (auto& [character, glyph] : spurs.glyphs)
+                if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
+                    font.glyphs[character] = std::move(glyph);
+                    taken += character;
+                }
+            log << stem << ": spurs butt joined to their stems" << (lean ? ", columns cut where their rows lean," : "")
+                << " in \"" << taken << "\"\n";
+        }
+    }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as
     // diagonals' heads are, but reaching no further than its own outline (its rows pulled past

@@ -1137,6 +1137,24 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
     expectLeanAtMost(most);
 }
 
+// A stem whose slanted top turns at a sharp corner into a spur too short to be a leg of its
+// own (Lora's "i", "j", "k", "b") was mitred there, the head's rows fanning from the stem round
+// the corner into the spur: at 25 mm the "j" laid 21 stitches longer than the stroke they
+// crossed (9.2°), the "u" and "û" 23 (11.7° and 10.3°), the "k" 17, the "i" 16 (7.8°), the "í"
+// 15 (7.6°; 11.2° at 10 mm), the "b" 5 (10.6°). Butt joined, the spur running on over the stem's head as a short column and the
+// stem cut square under it, each stands as held here: the most lean (degrees, at 10 and 25 mm)
+// and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-lora-1",
+         {{"i", 7.7, 4.6, 8}, {"í", 8.8, 4.5, 7}, {"ï", 7.5, 4.5, 7}, {"j", 7.1, 4.7, 5}, {"k", 8.1, 6.3, 6},
+          {"b", 7.4, 5.5, 2}, {"u", 7.9, 9.6, 4}, {"û", 8.1, 8.6, 4}}},
+    };
+    expectLeanAtMost(most);
+}
+
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
 // column, the outer rail running round the bend further than the inner one, and every row of
 // the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
