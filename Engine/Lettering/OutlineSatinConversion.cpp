@@ -988,6 +988,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
         // at the top of an "N"'s stem, which its diagonal leaves) goes on with the other leg
         // where that one also runs on fairly straight: the stem runs up through its head, and
         // the diagonal ends at its side.
+        bool headed = false;
         if (straight && stemsThroughHeads && node.ends.size() == 3) {
             auto spur = [&](std::size_t i) {
                 const auto [c, side] = node.ends[i];
@@ -1004,7 +1005,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
                                                   leaving(node.ends[third].first, node.ends[third].second, reach));
                 if (angle >= 180.0 - kHeadLegWithinDegrees) {
                     pair = {std::min(spurEnd, third), std::max(spurEnd, third)};
-                    straight = true;
+                    straight = headed = true;
                     break;
                 }
             }
@@ -1012,9 +1013,10 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
         // The branches end a cell beyond the node's widest circle, or, asked for, a cell beyond
         // the side of the stroke running through: at a crossing (the bar of a "t" over its stem)
         // the circle reaches to the inner corners, past the bar's sides, and the bar's column
-        // then holds a block of the stem's length whose rows run up and down over it.
+        // then holds a block of the stem's length whose rows run up and down over it. (A stem
+        // run on through its head ends the diagonal at its side so too.)
         double branchTrim = radius;
-        if (straight && (branchesToThroughStroke || stemsThroughHeads)) {
+        if (straight && (branchesToThroughStroke || headed)) {
             double throughHalf = 0;
             for (const std::size_t i : {pair.first, pair.second})
                 throughHalf = std::max(throughHalf, halfWidthPastNode(chains[std::size_t(node.ends[i].first)].points,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Geometry/AffineTransformMM.h"
@@ -63,17 +64,22 @@ void BM_LayOutAndGenerate40CharactersMoved(benchmark::State& state)
 }
 BENCHMARK(BM_LayOutAndGenerate40CharactersMoved)->Unit(benchmark::kMillisecond);
 
+// A catalog font by its id, read from the repository's resources.
+std::optional<EmbroideryFont> catalogFont(const std::string& id)
+{
+    ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
+    for (const auto& candidate : BuiltInFonts::all())
+        if (candidate.id == id)
+            return candidate;
+    return std::nullopt;
+}
+
 // Laying out and generating the 26 capitals at 10 mm in a catalog serif font, whose letters
 // of slab serifs and hairlines are many pieces each to order (read from the repository's
 // resources; Lora, then Bree Serif).
 void BM_LayOutCatalogSerifCapitals(benchmark::State& state)
 {
-    ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
-    const std::string id = state.range(0) ? "quillmarsh-catalog-lora-1" : "quillmarsh-catalog-breeserif-1";
-    std::optional<EmbroideryFont> font;
-    for (const auto& candidate : BuiltInFonts::all())
-        if (candidate.id == id)
-            font = candidate;
+    const auto font = catalogFont(state.range(0) ? "quillmarsh-catalog-lora-1" : "quillmarsh-catalog-breeserif-1");
     if (!font) {
         state.SkipWithError("the catalog fonts were not found");
         return;
@@ -92,11 +98,7 @@ BENCHMARK(BM_LayOutCatalogSerifCapitals)->Arg(1)->Arg(0)->Unit(benchmark::kMilli
 // Lora's capitals laid out at a new place each time, every letter ordered afresh.
 void BM_LayOutCatalogSerifCapitalsMoved(benchmark::State& state)
 {
-    ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
-    std::optional<EmbroideryFont> font;
-    for (const auto& candidate : BuiltInFonts::all())
-        if (candidate.id == "quillmarsh-catalog-lora-1")
-            font = candidate;
+    const auto font = catalogFont("quillmarsh-catalog-lora-1");
     if (!font) {
         state.SkipWithError("the catalog fonts were not found");
         return;
