@@ -1651,9 +1651,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // 19 and 1 overlong stitches at 25 and 10 mm, its spur and head sewn as one column fanning
     // round the corner; 5 and none so, its rows 8.2 and 7.4 degrees off square against 10.5 and
     // 8.5.)
-    {
+    // (So are the spurs butt joined to their stems, below: each cut is tried on the glyphs it
+    // changes, plain and with long columns cut where their rows lean.)
+    auto takeEndCutWhereItSewsBetter = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
+                                           double overRatio) {
         TrueTypeConversion::Options with = endOptions;
-        with.outline.cutHeadsOffStemsUnderSpurs = true;
+        with.outline.*flag = true;
         std::string characters;
         for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, with).font.glyphs)
             if (const auto other = endLetters.glyphs.find(character);
@@ -1665,18 +1668,20 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.characters = characters;
             with.preserveKerning = false;
             with.outline.cutColumnsWhereRowsLean = lean;
-            EmbroideryFont heads = TrueTypeConversion::convertFile(source, with).font;
-            keepOtherUnlessSquarerAndNoWorse(heads, font, trials, NewFormAllowance{0.02, 0, false});
+            EmbroideryFont cut = TrueTypeConversion::convertFile(source, with).font;
+            keepOtherUnlessSquarerAndNoWorse(cut, font, trials, NewFormAllowance{0.02, overRatio, false});
             std::string taken;
-            for (auto& [character, glyph] : heads.glyphs)
+            for (auto& [character, glyph] : cut.glyphs)
                 if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
                     font.glyphs[character] = std::move(glyph);
                     taken += character;
                 }
-            log << stem << ": heads cut off stems under their spurs" << (lean ? ", columns cut where their rows lean," : "")
-                << " in \"" << taken << "\"\n";
+            log << stem << ": " << what << (lean ? ", columns cut where their rows lean," : "") << " in \"" << taken
+                << "\"\n";
         }
-    }
+    };
+    takeEndCutWhereItSewsBetter("heads cut off stems under their spurs",
+                                &OutlineSatinConversion::Options::cutHeadsOffStemsUnderSpurs, 0);
     // Then, in Lora, each glyph whose stems' spurs, butt joined to them (the spur running on
     // over the stem's head, the stem cut square under it), sew it better takes them so, with its
     // spurs parted off, then with its long columns also cut where their rows lean: only the
@@ -1689,30 +1694,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // 1.69 at 10 mm against 1.55, laying 4 overlong stitches at 10 and 25 mm against 25).
     if (stem == "lora") {
         constexpr double kSpurOverRatio = 1.7;
-        TrueTypeConversion::Options with = endOptions;
-        with.outline.buttJoinSpurs = true;
-        std::string characters;
-        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, with).font.glyphs)
-            if (const auto other = endLetters.glyphs.find(character);
-                other != endLetters.glyphs.end() && !GlyphTrials::sameForm(other->second, glyph))
-                characters += character;
-        for (const bool lean : {false, true}) {
-            if (characters.empty())
-                break;
-            with.characters = characters;
-            with.preserveKerning = false;
-            with.outline.cutColumnsWhereRowsLean = lean;
-            EmbroideryFont spurs = TrueTypeConversion::convertFile(source, with).font;
-            keepOtherUnlessSquarerAndNoWorse(spurs, font, trials, NewFormAllowance{0.02, kSpurOverRatio, false});
-            std::string taken;
-            for (auto& [character, glyph] : spurs.glyphs)
-                if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
-                    font.glyphs[character] = std::move(glyph);
-                    taken += character;
-                }
-            log << stem << ": spurs butt joined to their stems" << (lean ? ", columns cut where their rows lean," : "")
-                << " in \"" << taken << "\"\n";
-        }
+        takeEndCutWhereItSewsBetter("spurs butt joined to their stems", &OutlineSatinConversion::Options::buttJoinSpurs,
+                                    kSpurOverRatio);
     }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as
