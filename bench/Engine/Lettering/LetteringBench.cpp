@@ -30,37 +30,46 @@ void BM_BuildSatinSans(benchmark::State& state)
 }
 BENCHMARK(BM_BuildSatinSans)->Unit(benchmark::kMillisecond);
 
-// Laying out and generating a 40-character line at 10 mm (aim: under 5 ms).
-void BM_LayOutAndGenerate40Characters(benchmark::State& state)
+// A lettering of `text` at 10 mm in `font`.
+LetteringObject letteringIn(const EmbroideryFont& font, const std::string& text)
 {
-    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
-                              "The quick brown fox jumps over the lazy d", BuiltInFonts::satinSans().id,
-                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
-    lettering.embeddedFont = state.range(0) ? BuiltInFonts::satinSans() : BuiltInFonts::runSans();
-    lettering.fontID = lettering.embeddedFont->id;
+    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false), text,
+                              font.id, LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
+    lettering.embeddedFont = font;
+    return lettering;
+}
+
+// Lays `lettering` out and generates it once per iteration; `moved`, 0.01 mm further along each
+// time (dragged across the canvas), so that no letter can take the order found for it where it
+// was before.
+void generateEachIteration(benchmark::State& state, LetteringObject lettering, bool moved)
+{
+    double offsetMM = 0;
     for (auto _ : state) {
+        if (moved) {
+            offsetMM += 0.01;
+            lettering.transform = AffineTransformMM{.tx = offsetMM};
+        }
         const auto block = LetteringLayout::generate(lettering, GenerationContext{});
         benchmark::DoNotOptimize(block.stitches().data());
     }
 }
+
+constexpr const char* kFortyCharacters = "The quick brown fox jumps over the lazy d";
+
+// Laying out and generating a 40-character line at 10 mm (aim: under 5 ms).
+void BM_LayOutAndGenerate40Characters(benchmark::State& state)
+{
+    generateEachIteration(
+        state, letteringIn(state.range(0) ? BuiltInFonts::satinSans() : BuiltInFonts::runSans(), kFortyCharacters),
+        false);
+}
 BENCHMARK(BM_LayOutAndGenerate40Characters)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The same satin line laid out at a new place each time (dragged across the canvas): no letter
-// can take the order found for it where it was before.
+// The same satin line laid out at a new place each time.
 void BM_LayOutAndGenerate40CharactersMoved(benchmark::State& state)
 {
-    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
-                              "The quick brown fox jumps over the lazy d", BuiltInFonts::satinSans().id,
-                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
-    lettering.embeddedFont = BuiltInFonts::satinSans();
-    lettering.fontID = lettering.embeddedFont->id;
-    double offsetMM = 0;
-    for (auto _ : state) {
-        offsetMM += 0.01;
-        lettering.transform = AffineTransformMM{.tx = offsetMM};
-        const auto block = LetteringLayout::generate(lettering, GenerationContext{});
-        benchmark::DoNotOptimize(block.stitches().data());
-    }
+    generateEachIteration(state, letteringIn(BuiltInFonts::satinSans(), kFortyCharacters), true);
 }
 BENCHMARK(BM_LayOutAndGenerate40CharactersMoved)->Unit(benchmark::kMillisecond);
 
@@ -74,46 +83,32 @@ std::optional<EmbroideryFont> catalogFont(const std::string& id)
     return std::nullopt;
 }
 
+// The 26 capitals at 10 mm in the catalog font `id`, generated once per iteration (`moved`, as
+// above).
+void generateCatalogCapitals(benchmark::State& state, const std::string& id, bool moved)
+{
+    const auto font = catalogFont(id);
+    if (!font) {
+        state.SkipWithError("the catalog fonts were not found");
+        return;
+    }
+    generateEachIteration(state, letteringIn(*font, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), moved);
+}
+
 // Laying out and generating the 26 capitals at 10 mm in a catalog serif font, whose letters
 // of slab serifs and hairlines are many pieces each to order (read from the repository's
 // resources; Lora, then Bree Serif).
 void BM_LayOutCatalogSerifCapitals(benchmark::State& state)
 {
-    const auto font = catalogFont(state.range(0) ? "quillmarsh-catalog-lora-1" : "quillmarsh-catalog-breeserif-1");
-    if (!font) {
-        state.SkipWithError("the catalog fonts were not found");
-        return;
-    }
-    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
-                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ", font->id,
-                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
-    lettering.embeddedFont = *font;
-    for (auto _ : state) {
-        const auto block = LetteringLayout::generate(lettering, GenerationContext{});
-        benchmark::DoNotOptimize(block.stitches().data());
-    }
+    generateCatalogCapitals(state, state.range(0) ? "quillmarsh-catalog-lora-1" : "quillmarsh-catalog-breeserif-1",
+                            false);
 }
 BENCHMARK(BM_LayOutCatalogSerifCapitals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Lora's capitals laid out at a new place each time, every letter ordered afresh.
 void BM_LayOutCatalogSerifCapitalsMoved(benchmark::State& state)
 {
-    const auto font = catalogFont("quillmarsh-catalog-lora-1");
-    if (!font) {
-        state.SkipWithError("the catalog fonts were not found");
-        return;
-    }
-    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
-                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ", font->id,
-                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
-    lettering.embeddedFont = *font;
-    double offsetMM = 0;
-    for (auto _ : state) {
-        offsetMM += 0.01;
-        lettering.transform = AffineTransformMM{.tx = offsetMM};
-        const auto block = LetteringLayout::generate(lettering, GenerationContext{});
-        benchmark::DoNotOptimize(block.stitches().data());
-    }
+    generateCatalogCapitals(state, "quillmarsh-catalog-lora-1", true);
 }
 BENCHMARK(BM_LayOutCatalogSerifCapitalsMoved)->Unit(benchmark::kMillisecond);
 
