@@ -5906,6 +5906,69 @@ int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, doubl
 // ---------------------------------------------------------------------------------------
 // Vertices parted between their legs.
 
+// A leg among a letter's satin columns met at one of its ends, at a vertex: `reversed` turns it
+// to end there (sewn the other way, its rails trading sides), `swapped` then sets its left rail
+// at the vertex's outer corner.
+struct VertexLeg {
+    std::size_t index;
+    bool reversed, swapped;
+};
+
+// The leg (not `self`) one of whose ends runs from `outer` to `crotch`, each within `near`.
+// Where more than one reading meets them (a leg's end narrower than twice `near` reads both ways
+// round, a short leg's at both its ends), the one whose rails' ends lie nearest them.
+std::optional<VertexLeg> legEndingAt(const std::vector<std::optional<SatinRails>>& columns, std::size_t self,
+                                     FPoint outer, FPoint crotch, double near)
+{
+    std::optional<VertexLeg> found;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        if (j == self || !columns[j])
+            continue;
+        const SatinRails& r = *columns[j];
+        if (r.left.points.size() < 2 || r.right.points.size() < 2)
+            continue;
+        for (const bool reversed : {false, true}) {
+            const FPoint a = reversed ? r.right.points.front() : r.left.points.back();
+            const FPoint b = reversed ? r.left.points.front() : r.right.points.back();
+            for (const bool swapped : {false, true}) {
+                const double toOuter = (swapped ? b : a).distance(outer), toCrotch = (swapped ? a : b).distance(crotch);
+                if (toOuter <= near && toCrotch <= near && toOuter + toCrotch < nearest) {
+                    nearest = toOuter + toCrotch;
+                    found = VertexLeg{j, reversed, swapped};
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The leg's rails turned to end at the vertex, its left rail at the outer corner.
+SatinRails turnedToVertex(SatinRails r, const VertexLeg& leg)
+{
+    if (leg.reversed) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        std::swap(r.left, r.right);
+    }
+    if (leg.swapped)
+        std::swap(r.left, r.right);
+    return r;
+}
+
+// Back to the way the leg was sewn (a leg sewn from the vertex starts there).
+SatinRails turnedBackFromVertex(SatinRails r, const VertexLeg& leg)
+{
+    if (leg.swapped)
+        std::swap(r.left, r.right);
+    if (leg.reversed) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        std::swap(r.left, r.right);
+    }
+    return r;
+}
+
 // The piece at the vertex where two legs meet (the point of a "V", sewn across from leg to
 // leg or down from the crotch) is parted along the line from the crotch to the middle of its
 // outer edge, and each half sewn on with the leg it finishes: the legs' rows run on across
@@ -5914,50 +5977,6 @@ int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, doubl
 // Columns left empty are the vertices sewn on with their legs; ends within `near` meet.
 void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
 {
-    auto reverse = [](SatinRails& r) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        std::swap(r.left, r.right);
-    };
-    // The leg (not `self`) one of whose ends runs from `outer` to `crotch`: `reversed` turns it
-    // to end there, `swapped` then sets its left rail at `outer`.
-    struct Leg {
-        std::size_t index;
-        bool reversed, swapped;
-    };
-    auto legEndingAt = [&](std::size_t self, FPoint outer, FPoint crotch) -> std::optional<Leg> {
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            if (j == self || !columns[j])
-                continue;
-            const SatinRails& r = *columns[j];
-            if (r.left.points.size() < 2 || r.right.points.size() < 2)
-                continue;
-            for (const bool reversed : {false, true}) {
-                const FPoint a = reversed ? r.right.points.front() : r.left.points.back();
-                const FPoint b = reversed ? r.left.points.front() : r.right.points.back();
-                if (a.distance(outer) <= near && b.distance(crotch) <= near)
-                    return Leg{j, reversed, false};
-                if (b.distance(outer) <= near && a.distance(crotch) <= near)
-                    return Leg{j, reversed, true};
-            }
-        }
-        return std::nullopt;
-    };
-    auto turn = [&](SatinRails r, const Leg& leg) {
-        if (leg.reversed)
-            reverse(r);
-        if (leg.swapped)
-            std::swap(r.left, r.right);
-        return r;
-    };
-    // Back to the way the leg was sewn (a leg sewn from the vertex starts at the seam's foot).
-    auto turnBack = [&](SatinRails r, const Leg& leg) {
-        if (leg.swapped)
-            std::swap(r.left, r.right);
-        if (leg.reversed)
-            reverse(r);
-        return r;
-    };
     for (std::size_t p = 0; p < columns.size(); ++p) {
         if (!columns[p])
             continue;
@@ -6002,10 +6021,10 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             if (c == 0 || deepest <= 2 * near)
                 continue;
             const FPoint crotch = side[c];
-            const auto one = legEndingAt(p, first, crotch);
+            const auto one = legEndingAt(columns, p, first, crotch, near);
             if (!one)
                 continue;
-            const auto other = legEndingAt(p, last, crotch);
+            const auto other = legEndingAt(columns, p, last, crotch, near);
             if (!other || other->index == one->index)
                 continue;
             // The seam's foot: halfway along the outer edge.
@@ -6027,7 +6046,8 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
                 leg.left.points.insert(leg.left.points.end(), outer.begin(), outer.end());
                 leg.right.points.push_back(foot);
             };
-            const SatinRails wasA = turn(*columns[one->index], *one), wasB = turn(*columns[other->index], *other);
+            const SatinRails wasA = turnedToVertex(*columns[one->index], *one),
+                             wasB = turnedToVertex(*columns[other->index], *other);
             SatinRails a = wasA, b = wasB;
             runOn(a, std::vector<FPoint>(edge.begin() + 1, edge.begin() + std::ptrdiff_t(k)));
             std::vector<FPoint> back(edge.rbegin() + 1, edge.rend() - std::ptrdiff_t(k));
@@ -6043,8 +6063,8 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             };
             if (!runsOn(a, wasA) || !runsOn(b, wasB))
                 continue;
-            columns[one->index] = turnBack(std::move(a), *one);
-            columns[other->index] = turnBack(std::move(b), *other);
+            columns[one->index] = turnedBackFromVertex(std::move(a), *one);
+            columns[other->index] = turnedBackFromVertex(std::move(b), *other);
             columns[p].reset();
             break;
         }
@@ -6547,42 +6567,6 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
         std::reverse(r.left.points.begin(), r.left.points.end());
         std::reverse(r.right.points.begin(), r.right.points.end());
     };
-    // The leg (not `self`) one of whose ends lies on `outer` and `crotch`, turned to end there
-    // with its left rail at `outer`; `undo` turns it back.
-    struct Leg {
-        std::size_t index;
-        bool reversed, swapped;
-    };
-    auto legEndingAt = [&](std::size_t self, FPoint outer, FPoint crotch) -> std::optional<Leg> {
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            if (j == self || !columns[j] || columns[j]->left.points.size() < 2 || columns[j]->right.points.size() < 2)
-                continue;
-            const SatinRails& r = *columns[j];
-            for (const bool reversed : {false, true}) {
-                const FPoint a = reversed ? r.left.points.front() : r.left.points.back();
-                const FPoint b = reversed ? r.right.points.front() : r.right.points.back();
-                if (a.distance(outer) <= nearMM && b.distance(crotch) <= nearMM)
-                    return Leg{j, reversed, false};
-                if (b.distance(outer) <= nearMM && a.distance(crotch) <= nearMM)
-                    return Leg{j, reversed, true};
-            }
-        }
-        return std::nullopt;
-    };
-    auto turned = [&](SatinRails r, const Leg& leg) {
-        if (leg.reversed)
-            reverse(r);
-        if (leg.swapped)
-            std::swap(r.left, r.right);
-        return r;
-    };
-    auto turnedBack = [&](SatinRails r, const Leg& leg) {
-        if (leg.swapped)
-            std::swap(r.left, r.right);
-        if (leg.reversed)
-            reverse(r);
-        return r;
-    };
     for (std::size_t q = 0; q < columns.size(); ++q) {
         if (!columns[q])
             continue;
@@ -6602,7 +6586,7 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
                     continue;
                 for (std::size_t i = 1; i + 2 < x.size() && !parted; ++i) {
                     const FPoint outer = x[i], crotch = x[i + 1];
-                    const auto leg = legEndingAt(q, outer, crotch);
+                    const auto leg = legEndingAt(columns, q, outer, crotch, nearMM);
                     if (!leg)
                         continue;
                     // The through leg's outer corner: the point of its outer rail nearest the crotch.
@@ -6640,7 +6624,7 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
                     // The leg runs on round its outer corner to the foot, its inner rail down the
                     // seam; the through leg starts at the seam, its outer rail along the rest of
                     // the edge.
-                    const SatinRails wasLeg = turned(*columns[leg->index], *leg);
+                    const SatinRails wasLeg = turnedToVertex(*columns[leg->index], *leg);
                     SatinRails ended = wasLeg;
                     ended.left.points.insert(ended.left.points.end(), edge.begin() + 1, edge.begin() + std::ptrdiff_t(k));
                     ended.left.points.push_back(foot);
@@ -6659,7 +6643,7 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
                     if (reversed)
                         reverse(started);
                     columns[q] = std::move(started);
-                    columns[leg->index] = turnedBack(std::move(ended), *leg);
+                    columns[leg->index] = turnedBackFromVertex(std::move(ended), *leg);
                     parted = true;
                 }
                 if (parted)

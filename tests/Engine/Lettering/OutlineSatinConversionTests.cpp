@@ -2456,5 +2456,49 @@ TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
     }
 }
 
+// A leg whose end at the vertex is narrower than twice the meeting distance (tapering into the
+// crotch, its end 0.08 mm across) meets the vertex's outer corner and crotch read either way
+// round. The reading whose rails' ends lie nearest them is taken, whichever of its rails the
+// leg starts with at the vertex: its outer rail runs on round the outer edge to the seam's
+// foot, its inner rail straight down the seam (read the other way round, the rails crossed).
+TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    const FPoint outerCorner{23.70, -3.80}, crotch{23.78, -3.80}, roundTheEdge{21.6, -3.0};
+    const auto through = rails({{22.27, 0}, {21.9, -1.5}, roundTheEdge, outerCorner, crotch, {23.91, -4.98}, {28.31, -22.99}},
+                               {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
+    // The leg sewn up from the vertex.
+    const std::vector<FPoint> outer = {outerCorner, {20.8, -5.1}, {17.26, -16.88}, {14.5, -25}};
+    const std::vector<FPoint> inner = {crotch, {22.68, -8.71}, {17.79, -25}};
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> leg;
+    };
+    const std::vector<Case> cases = {
+        {"outer rail on the right", rails(inner, outer)},
+        {"outer rail on the left", rails(outer, inner)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<SatinRails>> columns = {c.leg, through};
+        OutlineSatinConversion::partVerticesLegsRunThrough(columns, 0.1);
+        ASSERT_TRUE(columns[0] && columns[1]);
+        ASSERT_NE(columns[0], c.leg);
+        const bool outerOnLeft = c.leg->left.points.front() == outerCorner;
+        const auto& outerRail = outerOnLeft ? columns[0]->left.points : columns[0]->right.points;
+        const auto& innerRail = outerOnLeft ? columns[0]->right.points : columns[0]->left.points;
+        EXPECT_EQ(outerRail.back(), outer.back());
+        EXPECT_EQ(innerRail.back(), inner.back());
+        EXPECT_NE(std::find(outerRail.begin(), outerRail.end(), roundTheEdge), outerRail.end());
+        EXPECT_EQ(std::find(innerRail.begin(), innerRail.end(), roundTheEdge), innerRail.end());
+        const FPoint foot = columns[1]->left.points.front();
+        EXPECT_EQ(outerRail.front(), foot);
+        EXPECT_EQ(innerRail.front(), foot);
+        EXPECT_EQ(innerRail[1], crotch);
+    }
+}
+
 } // namespace
 } // namespace qm
