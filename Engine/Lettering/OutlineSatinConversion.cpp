@@ -1218,6 +1218,8 @@ struct Segment {
     bool cap = false;
     // Its stroke is butt joined at an acute corner found on the legs' own centre lines.
     bool acuteJoin = false;
+    // It ends at a cut of a butt join with a spur (its rows across a stem's head).
+    bool spurJoin = false;
 };
 
 // How a corner of a stroke is cut: along its bisector (a mitre), square across the leg
@@ -1386,6 +1388,7 @@ struct ButtCuts {
     std::size_t after = 0;
     FPoint legBefore, legAfter; // the legs' directions, into and out of the corner
     bool onLegLines = false;    // the inner corner found on the legs' own centre lines
+    bool spur = false;          // one leg a spur, running on past its cut less than a stroke's leg
 };
 
 // The leg before is searched from `c` down to `lo`, the leg after from `c2` (where a ring
@@ -1553,7 +1556,7 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
     const double shortest = std::min(legBefore, legAfter), longest = std::max(legBefore, legAfter);
     if (longest < kShortestLegShare * r || shortest < (spurs ? kShortestSpurShare : kShortestLegShare) * r)
         return std::nullopt;
-    return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2, onLegLines};
+    return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2, onLegLines, shortest < kShortestLegShare * r};
 }
 
 std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
@@ -1580,6 +1583,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     FPoint startAlong{0, 0}, endAlong{0, 0};
     std::optional<Segment> ringCap;
     bool acuteJoin = false;
+    // Whether the stroke's first and last cuts are a spur's butt join (a ring opened there).
+    bool endsAtSpur = false;
     // Without a clean cut the end stays where it was, joined to the stroke it meets.
     auto trimmedEnd = [&](double trimLength, bool fromStart, std::size_t& index, std::optional<Cut>& cut) {
         const std::size_t original = index;
@@ -1674,6 +1679,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                                                options.joinAcuteCorners, options.armsOffStemSides, false,
                                                options.buttJoinSpurs)) {
                 acuteJoin = acuteJoin || butt->onLegLines;
+                endsAtSpur = butt->spur;
                 if (join == CornerJoin::throughBefore) {
                     first = butt->after;
                     startCut = endCut = butt->acrossAfter;
@@ -1685,6 +1691,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                 } else {
                     ringCap = Segment{&s, butt->before, last, butt->acrossBefore, butt->acrossAfter, nullptr};
                     ringCap->cap = true;
+                    ringCap->spurJoin = butt->spur;
                     first = butt->after;
                     last = butt->before;
                     startCut = butt->acrossAfter;
@@ -1733,6 +1740,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         FPoint startAlong{0, 0};
         bool capStart = false;
         bool corner = false;
+        bool spur = false; // a cut of a spur's butt join
     };
     std::vector<Candidate> candidates;
     if (s.closed) {
@@ -1820,9 +1828,11 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             Candidate before{butt->before, {0, 0}, 0, false};
             before.preset = butt->acrossBefore;
             before.corner = true;
+            before.spur = butt->spur;
             Candidate after{butt->after, {0, 0}, 0, false};
             after.preset = butt->acrossAfter;
             after.corner = true;
+            after.spur = butt->spur;
             if (join == CornerJoin::throughBefore) {
                 after.endAlong = butt->legBefore;
                 candidates.push_back(after);
@@ -1924,6 +1934,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         FPoint endAlong{0, 0};
         FPoint startAlong{0, 0};
         bool capStart = false;
+        bool spur = false;
     };
     std::vector<Kept> kept;
     std::size_t previous = first;
@@ -1971,7 +1982,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         }
         if (!cut || index <= previous)
             continue;
-        kept.push_back({index, *cut, c.neck, c.endAlong, c.startAlong, c.capStart});
+        kept.push_back({index, *cut, c.neck, c.endAlong, c.startAlong, c.capStart, c.spur});
         previous = index;
     }
 
@@ -1986,11 +1997,13 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         segment.startAlong = k > 0 ? kept[k - 1].startAlong : startAlong;
         segment.endAlong = atEnd ? endAlong : kept[k].endAlong;
         segment.cap = k > 0 && kept[k - 1].capStart && !atEnd;
+        segment.spurJoin = (k > 0 ? kept[k - 1].spur : endsAtSpur) || (atEnd ? endsAtSpur : kept[k].spur);
         segment.fillReason = segment.cap ? nullptr : classify(s, from, to, !segment.startCut, !segment.endCut, options);
         if (!segments.empty() && segments.back().fillReason && segment.fillReason) {
             segments.back().last = to;
             segments.back().endCut = segment.endCut;
             segments.back().endAlong = segment.endAlong;
+            segments.back().spurJoin = segments.back().spurJoin || segment.spurJoin;
             if (segments.back().fillReason != segment.fillReason)
                 segments.back().fillReason = kWider;
         } else {
@@ -6131,6 +6144,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // Whether the columns' slanted ends are squared (once the corners' joins are chosen), and
     // whether the last attempt butt joined an acute corner.
     bool squareEnds = false, acuteJoined = false;
+    // Of each piece the last attempt made, whether it sews a spur's butt join.
+    std::vector<char> atSpurs;
     // Whether stems are cut square where an arch or a bowl leaves them.
     bool stemsAtBranches = false;
     // Whether columns are cut square where a straight stretch turns into a bend.
@@ -6143,6 +6158,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         std::vector<Segment> segments;
         corners = 0;
         columns = false;
+        atSpurs.clear();
         auto joinAt = [&](std::size_t c) { return c < joins.size() ? joins[c] : CornerJoin::mitre; };
         for (std::size_t k = 0; k < strokes.size(); ++k) {
             checkCancellation();
@@ -6205,6 +6221,10 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             fillWhole(region, kNoRails, out);
             return out;
         }
+        for (const Piece& piece : out)
+            atSpurs.push_back(std::any_of(piece.held.begin(), piece.held.end(), [&](std::size_t k) {
+                return k < segments.size() && segments[k].spurJoin;
+            }));
         columns = true;
         return out;
     };
@@ -6229,12 +6249,17 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         bool usable = false;
         RowLean lean;
         std::optional<bool> clean;
-        std::optional<double> overshoot;
+        std::optional<bool> overshootWithin;
+        std::vector<char> atSpurs;
     };
     // No join may make a row run further along its stroke than the mitred corners' worst, or
-    // than a fanned end's (with spurs butt joined, than a spur's rows across the stem's head).
-    const double fanned = options.buttJoinSpurs ? kSpurHeadOvershoot : kFannedOvershoot;
-    const double mostOvershoot = std::max(worstOvershoot(mitrePieces, outline, cell, fanned), fanned) + 0.05;
+    // than a fanned end's; nor the pieces sewing a spur's butt join further than that or a
+    // spur's rows across the stem's head.
+    auto mostOvershootOver = [&](double fanned) {
+        return std::max(worstOvershoot(mitrePieces, outline, cell, fanned), fanned) + 0.05;
+    };
+    const double mostOvershoot = mostOvershootOver(kFannedOvershoot);
+    std::optional<double> mostOvershootAtSpurs;
     std::map<std::vector<CornerJoin>, Trial> trials;
     // The corners joined as `trial`, kept where the rows stand squarer than the best so far.
     auto tryJoins = [&](const std::vector<CornerJoin>& trial) {
@@ -6245,6 +6270,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             bool trialColumns = false;
             made.pieces = attempt(trial, made.necks, trialCorners, trialColumns);
             made.usable = trialColumns && trialCorners == corners;
+            made.atSpurs = atSpurs;
             if (made.usable)
                 made.lean = rowLean(made.pieces);
             found = trials.emplace(trial, std::move(made)).first;
@@ -6264,9 +6290,21 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             });
         if (!*tried.clean)
             return;
-        if (!tried.overshoot)
-            tried.overshoot = worstOvershoot(tried.pieces, outline, cell, mostOvershoot);
-        if (*tried.overshoot > mostOvershoot)
+        if (!tried.overshootWithin) {
+            if (std::find(tried.atSpurs.begin(), tried.atSpurs.end(), 1) == tried.atSpurs.end()) {
+                tried.overshootWithin = worstOvershoot(tried.pieces, outline, cell, mostOvershoot) <= mostOvershoot;
+            } else {
+                if (!mostOvershootAtSpurs)
+                    mostOvershootAtSpurs = mostOvershootOver(kSpurHeadOvershoot);
+                std::vector<Piece> atSpur, elsewhere;
+                for (std::size_t i = 0; i < tried.pieces.size(); ++i)
+                    (tried.atSpurs[i] ? atSpur : elsewhere).push_back(tried.pieces[i]);
+                tried.overshootWithin =
+                    worstOvershoot(elsewhere, outline, cell, mostOvershoot) <= mostOvershoot &&
+                    worstOvershoot(atSpur, outline, cell, *mostOvershootAtSpurs) <= *mostOvershootAtSpurs;
+            }
+        }
+        if (!*tried.overshootWithin)
             return;
         best = lean;
         joins = trial;
