@@ -36,6 +36,7 @@
 #include "Engine/Lettering/LetteringOverrideRules.h"
 #include "Engine/Lettering/LetteringText.h"
 #include "Engine/Lettering/LetterSequencing.h"
+#include "Engine/Lettering/RecentlyUsedCache.h"
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -1051,9 +1052,9 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
 }
 
 // A letter laid out again where it was, after the same letter end, sews in the same order:
-// the orders sequenceLetterPieces finds are kept, up to a bound, and shared between threads.
-// Each is found by a slot of its pieces' ends and its start, and taken only where its pieces,
-// start and parts are those given, in full.
+// the orders sequenceLetterPieces finds are kept, up to a bound (the order used longest ago
+// giving way to a new one), and shared between threads. Each is found by a slot of its pieces'
+// ends and its start, and taken only where its pieces, start and parts are those given, in full.
 constexpr std::size_t kMostSequencedLetters = 512;
 
 struct SequencedLetter {
@@ -1067,8 +1068,7 @@ std::optional<FPoint> sequencedLetter(std::vector<DesignObject>& pieces, std::op
 {
     if (pieces.size() < 2)
         return sequenceLetterPieces(pieces, from, parts);
-    static std::mutex mutex;
-    static std::unordered_map<std::size_t, std::shared_ptr<const SequencedLetter>> cache;
+    static RecentlyUsedCache<std::size_t, SequencedLetter> cache(kMostSequencedLetters);
     const std::hash<double> h;
     std::size_t slot = pieces.size();
     combineHash(slot, parts.size());
@@ -1084,12 +1084,7 @@ std::optional<FPoint> sequencedLetter(std::vector<DesignObject>& pieces, std::op
                 combineHash(slot, h(p.y));
             }
     }
-    std::shared_ptr<const SequencedLetter> kept;
-    {
-        const std::lock_guard lock(mutex);
-        if (auto found = cache.find(slot); found != cache.end())
-            kept = found->second;
-    }
+    const auto kept = cache.find(slot);
     if (kept && kept->from == from && kept->given == pieces && kept->parts == parts) {
         pieces = kept->sequenced;
         return kept->end;
@@ -1101,10 +1096,7 @@ std::optional<FPoint> sequencedLetter(std::vector<DesignObject>& pieces, std::op
     const auto end = sequenceLetterPieces(pieces, from, parts);
     entry->end = end;
     entry->sequenced = pieces;
-    const std::lock_guard lock(mutex);
-    if (cache.size() >= kMostSequencedLetters)
-        cache.clear();
-    cache[slot] = std::move(entry);
+    cache.insert(slot, std::move(entry));
     return end;
 }
 
