@@ -860,15 +860,110 @@ double halfWidthPastNode(const std::vector<FPoint>& points, int side, double rad
     return widths.empty() ? 0 : medianOf(std::move(widths));
 }
 
+// The direction a chain leaves its node at `side` (0 its start), looked at over `reach`.
+FPoint leavingDirection(const Chain& chain, int side, double reach)
+{
+    const auto& p = chain.points;
+    const int n = int(p.size());
+    const FPoint origin = side == 0 ? p.front() : p.back();
+    FPoint target = side == 0 ? p.back() : p.front();
+    double travelled = 0;
+    for (int k = 1; k < n; ++k) {
+        const FPoint q = p[std::size_t(side == 0 ? k : n - 1 - k)];
+        const FPoint previous = p[std::size_t(side == 0 ? k - 1 : n - k)];
+        travelled += q.distance(previous);
+        if (travelled >= reach) {
+            target = q;
+            break;
+        }
+    }
+    return unit(sub(target, origin));
+}
+
+// Two strokes crossing thin to two three-way junctions joined by a link shorter than the
+// wider junction's radius, each junction with a leg of either stroke: the crossing's strokes
+// (each a leg at either junction, paired across the link to run straightest), the wider
+// first, and the half-width of each.
+struct LinkedCrossing {
+    std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 2> strokes;
+    double half = 0;
+    double otherHalf = 0;
+};
+
+std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const Outline& outline, double cell,
+                                             std::size_t c)
+{
+    const auto& chains = graph.chains;
+    const Chain& link = chains[c];
+    if (link.from < 0 || link.to < 0 || link.from == link.to)
+        return std::nullopt;
+    const Node& one = graph.nodes[std::size_t(link.from)];
+    const Node& two = graph.nodes[std::size_t(link.to)];
+    const double r1 = outline.distance(one.centre), r2 = outline.distance(two.centre);
+    if (one.ends.size() != 3 || two.ends.size() != 3 || pathLength(link.points) >= std::max(r1, r2))
+        return std::nullopt;
+    // The legs at each junction other than the link.
+    auto legsAt = [&](const Node& node) {
+        std::vector<std::pair<int, int>> legs;
+        for (const auto& end : node.ends)
+            if (end.first != int(c))
+                legs.push_back(end);
+        return legs;
+    };
+    const auto legs1 = legsAt(one), legs2 = legsAt(two);
+    if (legs1.size() != 2 || legs2.size() != 2)
+        return std::nullopt;
+    const double reach = std::max(2 * std::max(r1, r2), 3 * cell);
+    auto opposed = [&](std::pair<int, int> a, std::pair<int, int> b) {
+        return angleBetween(leavingDirection(chains[std::size_t(a.first)], a.second, reach),
+                            leavingDirection(chains[std::size_t(b.first)], b.second, reach));
+    };
+    // The pairing of the legs across the link into two strokes running straightest.
+    const double straight = 180.0 - kStraightWithinDegrees;
+    const double firstWay = std::min(opposed(legs1[0], legs2[0]), opposed(legs1[1], legs2[1]));
+    const double otherWay = std::min(opposed(legs1[0], legs2[1]), opposed(legs1[1], legs2[0]));
+    if (std::max(firstWay, otherWay) < straight)
+        return std::nullopt;
+    LinkedCrossing crossing;
+    crossing.strokes = {std::pair{legs1[0], firstWay >= otherWay ? legs2[0] : legs2[1]},
+                        std::pair{legs1[1], firstWay >= otherWay ? legs2[1] : legs2[0]}};
+    auto halfOf = [&](const std::pair<std::pair<int, int>, std::pair<int, int>>& legs) {
+        return std::max(halfWidthPastNode(chains[std::size_t(legs.first.first)].points, legs.first.second, r1, outline),
+                        halfWidthPastNode(chains[std::size_t(legs.second.first)].points, legs.second.second, r2, outline));
+    };
+    if (halfOf(crossing.strokes[1]) > halfOf(crossing.strokes[0]))
+        std::swap(crossing.strokes[0], crossing.strokes[1]);
+    crossing.half = halfOf(crossing.strokes[0]);
+    crossing.otherHalf = halfOf(crossing.strokes[1]);
+    return crossing;
+}
+
+// Whether a crossing's wider stroke runs straight through it rather than the junctions being
+// made one node: where it is clearly the wider, by more than a twelfth, but less than half as
+// wide again. Strokes of about one width (a monoline "x") cross better at one node, the
+// straighter running through; so does a hairline crossing a stroke much wider than it (the
+// diagonals of a serif "x"), whose forks both lie within the wide stroke.
+bool runsStraightThrough(const LinkedCrossing& crossing)
+{
+    constexpr double kClearlyWider = 1.08, kMuchWider = 1.5;
+    return crossing.half > 0 && crossing.half >= kClearlyWider * crossing.otherHalf &&
+           crossing.half < kMuchWider * crossing.otherHalf;
+}
+
 // The graph with each pair of three-way nodes joined by a chain shorter than the stroke's
 // half-width at both (two diagonals crossing at a slant, whose centre lines part into two
-// forks a little apart) made one four-way node midway between them, the short chain dropped.
-SkeletonGraph withCrossingsJoined(SkeletonGraph graph, const Outline& outline)
+// forks a little apart) made one four-way node midway between them, the short chain dropped;
+// a crossing whose wider stroke runs straight through it is left for the strokes to pair.
+SkeletonGraph withCrossingsJoined(SkeletonGraph graph, const Outline& outline, double cell)
 {
     std::vector<char> dropNode(graph.nodes.size(), 0), dropChain(graph.chains.size(), 0);
+    std::vector<char> straight(graph.chains.size(), 0);
+    for (std::size_t k = 0; k < graph.chains.size(); ++k)
+        if (const auto crossing = linkedCrossing(graph, outline, cell, k))
+            straight[k] = runsStraightThrough(*crossing);
     for (std::size_t k = 0; k < graph.chains.size(); ++k) {
         const Chain& chain = graph.chains[k];
-        if (chain.from < 0 || chain.to < 0 || chain.from == chain.to)
+        if (chain.from < 0 || chain.to < 0 || chain.from == chain.to || straight[k])
             continue;
         const auto a = std::size_t(chain.from), b = std::size_t(chain.to);
         Node& from = graph.nodes[a];
@@ -933,23 +1028,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
 {
     const auto& chains = graph.chains;
     // The direction a chain leaves its node at `side`, looked at over about a stroke width.
-    auto leaving = [&](int c, int side, double reach) {
-        const auto& p = chains[std::size_t(c)].points;
-        const int n = int(p.size());
-        const FPoint origin = side == 0 ? p.front() : p.back();
-        FPoint target = side == 0 ? p.back() : p.front();
-        double travelled = 0;
-        for (int k = 1; k < n; ++k) {
-            const FPoint q = p[std::size_t(side == 0 ? k : n - 1 - k)];
-            const FPoint previous = p[std::size_t(side == 0 ? k - 1 : n - k)];
-            travelled += q.distance(previous);
-            if (travelled >= reach) {
-                target = q;
-                break;
-            }
-        }
-        return unit(sub(target, origin));
-    };
+    auto leaving = [&](int c, int side, double reach) { return leavingDirection(chains[std::size_t(c)], side, reach); };
 
     // partner[c][side]: the chain end that continues this one through its node.
     std::vector<std::array<std::pair<int, int>, 2>> partner(chains.size(), {std::make_pair(-1, -1), std::make_pair(-1, -1)});
@@ -1045,49 +1124,17 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
     std::map<int, Crossing> crossings;
     if (straightThroughCrossings)
         for (std::size_t c = 0; c < chains.size(); ++c) {
-            const Chain& link = chains[c];
-            if (link.from < 0 || link.from == link.to)
+            const auto crossing = linkedCrossing(graph, outline, cell, c);
+            if (!crossing || !runsStraightThrough(*crossing))
                 continue;
+            const Chain& link = chains[c];
             const Node& one = graph.nodes[std::size_t(link.from)];
             const Node& two = graph.nodes[std::size_t(link.to)];
             const double r1 = outline.distance(one.centre), r2 = outline.distance(two.centre);
-            if (one.ends.size() != 3 || two.ends.size() != 3 || pathLength(link.points) >= std::max(r1, r2))
-                continue;
-            // The legs at each junction other than the link.
-            auto legsAt = [&](const Node& node) {
-                std::vector<std::pair<int, int>> legs;
-                for (const auto& end : node.ends)
-                    if (end.first != int(c))
-                        legs.push_back(end);
-                return legs;
-            };
-            const auto legs1 = legsAt(one), legs2 = legsAt(two);
-            if (legs1.size() != 2 || legs2.size() != 2)
-                continue;
             const double reach = std::max(2 * std::max(r1, r2), 3 * cell);
-            auto opposed = [&](std::pair<int, int> a, std::pair<int, int> b) {
-                return angleBetween(leaving(a.first, a.second, reach), leaving(b.first, b.second, reach));
-            };
-            // The pairing of the legs across the link into two strokes running straightest.
-            const double straight = 180.0 - kStraightWithinDegrees;
-            const double firstWay = std::min(opposed(legs1[0], legs2[0]), opposed(legs1[1], legs2[1]));
-            const double otherWay = std::min(opposed(legs1[0], legs2[1]), opposed(legs1[1], legs2[0]));
-            if (std::max(firstWay, otherWay) < straight)
-                continue;
-            std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 2> strokesAcross{
-                std::pair{legs1[0], firstWay >= otherWay ? legs2[0] : legs2[1]},
-                std::pair{legs1[1], firstWay >= otherWay ? legs2[1] : legs2[0]}};
-            auto halfOf = [&](const std::pair<std::pair<int, int>, std::pair<int, int>>& legs) {
-                return std::max(
-                    halfWidthPastNode(chains[std::size_t(legs.first.first)].points, legs.first.second, r1, outline),
-                    halfWidthPastNode(chains[std::size_t(legs.second.first)].points, legs.second.second, r2, outline));
-            };
-            if (halfOf(strokesAcross[1]) > halfOf(strokesAcross[0]))
-                std::swap(strokesAcross[0], strokesAcross[1]);
+            const auto& strokesAcross = crossing->strokes;
             const auto [before, after] = strokesAcross[0];
-            const double half = halfOf(strokesAcross[0]);
-            if (half <= 0)
-                continue;
+            const double half = crossing->half;
             const FPoint centre = scaled(add(one.centre, two.centre), 0.5);
             crossings[int(c)] = Crossing{centre, std::max(r1, r2)};
             partner[std::size_t(before.first)][std::size_t(before.second)] = {int(c), 0};
@@ -6119,8 +6166,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                                   std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
     SkeletonGraph graph = centreLine(grid, outline);
-    if (options.joinSlantedCrossings)
-        graph = withCrossingsJoined(std::move(graph), outline);
+    if (options.straightThroughCrossings)
+        graph = withCrossingsJoined(std::move(graph), outline, cell);
     std::vector<Stroke> strokes =
         strokesOf(graph, outline, cell, options.branchesToThroughStroke, options.straightThroughCrossings,
                   options.stemsThroughHeads);

@@ -217,11 +217,17 @@ struct Options {
     // edge, each half sewn on with its leg: the legs' rows run on up to the seam, where rows
     // across the vertex stack as wide as both legs together. Off unless asked for.
     bool partVerticesBetweenLegs = false;
-    // Two strokes crossing (the diagonals of an "X") thin to two junctions a little apart, and
-    // the stroke running on through both steps sideways between them: it is cut at both turns
-    // and the crossing sewn in rows lying across both strokes. The stroke running through is
-    // made straight across the crossing instead, its rows square to it there too, and the
-    // other stroke's legs end a cell past its sides. Off unless asked for.
+    // Two strokes crossing (the diagonals of an "X" or an "x", the tail of an "&" through its
+    // bowl) thin to two junctions a little apart, and the strokes were paired through the short
+    // link between them, each a leg of one and a leg of the other turning twice: the crossing
+    // was sewn in rows lying across both strokes. One stroke runs through the crossing instead,
+    // its rows square to it there, the other's legs ending at its sides. Where one stroke is
+    // clearly the wider (by more than a twelfth, but less than half as wide again: the thick
+    // and thin diagonals of a slab serif "X"), it is made straight across the crossing and the
+    // other's legs end a cell past its sides; otherwise (strokes of about one width, a hairline
+    // crossing a much wider stroke) the two junctions, where nearer each other than their
+    // radii, are made one node midway between them and the straighter stroke runs through, the
+    // other's halves branching off its sides. Off unless asked for.
     bool straightThroughCrossings = false;
     // A butt joined apex (the top of an "A", its legs turning back more than a right angle) is
     // cut from the inner corner along the line of each leg's side: the leg running through
@@ -233,11 +239,6 @@ struct Options {
     // instead where the stem runs on fairly straight into it: the stem runs up through its
     // head, and the diagonal ends a cell past its side. Off unless asked for.
     bool stemsThroughHeads = false;
-    // Two strokes crossing at a slant (the diagonals of an "x"), whose centre lines part into
-    // two forks a little apart, cross at one node: the straighter diagonal runs through the
-    // crossing, the other's halves branching off its sides, where the short piece between the
-    // forks was sewn as a block of rows level across both strokes. Off unless asked for.
-    bool joinSlantedCrossings = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -665,8 +665,9 @@ TEST(OutlineSatinConversion, BranchesEndAtTheSidesOfTheStrokeThroughTheirCrossin
 // Two diagonals crossing (an "X") thin to two junctions a little apart, and the strokes were
 // paired through the short link between them, each a leg of one diagonal and a leg of the
 // other turning twice: the crossing was sewn in rows lying across both diagonals. Run
-// straight through, the wider diagonal sews the crossing as one column from end to end, its
-// rows squarer across it, and the other's legs end at its sides.
+// straight through, the wider diagonal (clearly wider, as the thick and thin diagonals of a
+// slab serif "X") sews the crossing as one column from end to end, its rows squarer across
+// it, and the other's legs end at its sides.
 TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
 {
     // A bar of `width` through the origin, `length` long, turned `degrees` from the x axis.
@@ -731,8 +732,9 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
 // Two strokes crossing at a slant (the diagonals of an "x", 70 degrees apart) part their
 // centre lines into two forks a little apart, and the strokes through the forks pair the
 // wrong way: the left halves of both run as one column round the crossing ("<"), its rows
-// there 4.7 mm long on strokes 2.8 mm wide. Joined at one node, one diagonal runs through
-// the crossing from end to end and the other's halves end at its sides.
+// there 4.7 mm long on strokes 2.8 mm wide. With crossings run through, strokes of one width
+// cross at one node: one diagonal runs through the crossing from end to end and the other's
+// halves end at its sides.
 TEST(OutlineSatinConversion, SlantedCrossingsJoinedAtOneNodeRunOneStrokeThrough)
 {
     constexpr double kLength = 20, kWidth = 2.8;
@@ -748,7 +750,7 @@ TEST(OutlineSatinConversion, SlantedCrossingsJoinedAtOneNodeRunOneStrokeThrough)
     for (const bool joined : {false, true}) {
         SCOPED_TRACE(joined ? "joined" : "forked");
         OutlineSatinConversion::Options options;
-        options.joinSlantedCrossings = joined;
+        options.straightThroughCrossings = joined;
         const auto result = OutlineSatinConversion::convert(regions, options, "x");
         const Counts counts = counted(result);
         EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);

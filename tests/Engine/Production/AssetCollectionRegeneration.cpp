@@ -1385,17 +1385,19 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
             << "\"\n";
     }
-    // Then each glyph whose slanted crossings, their two forks made one node, sew it better
-    // takes them so, judged as vertices parted are: one diagonal runs through the crossing
-    // with its rows square to it, its edges jogging round the other's halves where they
-    // butt, and the rows there read against a centre line that bends: Noto Sans's "x" 20
-    // overlong stitches at 25 mm and 6 at 10 mm, where the piece between the forks sewed rows
-    // level across both diagonals, 8 and none so, its rows 13.8 degrees at 10 mm against 9.9.
+    // Then each glyph whose crossings, one stroke run through them (at slanted crossings of
+    // strokes of one width, the two forks made one node), sew it better takes them so, judged
+    // as vertices parted are: one diagonal runs through the crossing with its rows square to
+    // it, its edges jogging round the other's halves where they butt, and the rows there read
+    // against a centre line that bends: Noto Sans's "x" 20 overlong stitches at 25 mm and 6 at
+    // 10 mm, where the piece between the forks sewed rows level across both diagonals, 8 and
+    // none so, its rows 13.8 degrees at 10 mm against 9.9. (Crossings run through are tried
+    // again below, with diagonals' heads apart.)
     {
         constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5;
         TrueTypeConversion::Options crossingOptions = fontOptions;
-        crossingOptions.outline.joinSlantedCrossings = true;
-        log << stem << ": slanted crossings at one node in \""
+        crossingOptions.outline.straightThroughCrossings = true;
+        log << stem << ": crossings run through in \""
             << takeHeadsApartWhereTheySewBetter(
                    font, output.font, TrueTypeConversion::convertFile(source, crossingOptions).font, trials,
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
@@ -1618,8 +1620,9 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         }
         log << "\n";
     };
-    // The wider of two crossing strokes run straight through the crossing (the crossing of an
-    // "X", its rows lying level across both diagonals: Bree Serif's 47 stitches overlong at
+    // Crossings run through again, alone, with diagonals' heads apart or their serifs parted
+    // off too: the clearly wider of two crossing strokes run straight through (the crossing of
+    // an "X", its rows lying level across both diagonals: Bree Serif's 47 stitches overlong at
     // 25 mm, 9 so, its diagonals' heads apart; its "&", its arm's slab serif parted off too, 36
     // to 12).
     takeCutWhereItSewsBetter("crossings run straight through", &OutlineSatinConversion::Options::straightThroughCrossings,
