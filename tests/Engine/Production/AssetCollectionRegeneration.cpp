@@ -1696,6 +1696,14 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         constexpr double kSpurOverRatio = 1.7;
         takeEndCutWhereItSewsBetter("spurs butt joined to their stems", &OutlineSatinConversion::Options::buttJoinSpurs,
                                     kSpurOverRatio);
+        // Then each glyph whose stems' ends, cut back from their feet into the flares there, sew
+        // it better takes them so, judged as Noto Serif's are (below), plain and with its long
+        // columns cut where their rows lean: the stem's rows carry on across the flare, and the
+        // foot's no longer rise up into its bracket, reaching up the stem (Lora's "n", 12
+        // stitches overlong at 25 mm, 9 of them in its feet; 5 so, cut where its rows lean).
+        takeCutWhereItSewsBetter("ends cut into their flares", &OutlineSatinConversion::Options::endsIntoFlares,
+                                 {{""}, {", columns cut where their rows lean", false, false, false, true}},
+                                 HeadsApartTerms{.toOutline = true});
     }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as
