@@ -1144,13 +1144,14 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // crossed (9.2°), the "u" and "û" 23 (11.7° and 10.3°), the "k" 17, the "i" 16 (7.8°), the "í"
 // 15 (7.6°; 11.2° at 10 mm), the "b" 5 (10.6°). Butt joined, the spur running on over the stem's head as a short column and the
 // stem cut square under it, each stands as held here: the most lean (degrees, at 10 and 25 mm)
-// and overlong stitches at 25 mm.
+// and overlong stitches at 25 mm (the "i" 3, "í" and "ï" 2, "k" none once their stems were cut
+// into their feet's flares too).
 TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
-         {{"i", 7.7, 4.6, 8}, {"í", 8.8, 4.5, 7}, {"ï", 7.5, 4.5, 7}, {"j", 7.1, 4.7, 5}, {"k", 8.1, 6.3, 6},
+         {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
           {"b", 7.4, 5.5, 2}, {"u", 7.9, 9.6, 4}, {"û", 8.1, 8.6, 4}}},
     };
     expectLeanAtMost(most);
@@ -1159,7 +1160,8 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // Lora's stems flare through a bracket into the foot serif they stand on, and were cut back
 // from the foot where the bracket starts: the foot's rows, sewn across it, ran on up its
 // bracket to the stem's cut, up to twice the foot's thickness. At 25 mm the "n" laid 12
-// stitches longer than the stroke they crossed (9 of them in its feet), the "H" 8, the "K" 11, the "L" 10, the "D" 9, the "F" 9, the "I" 5. Cut into the flare instead (the
+// stitches longer than the stroke they crossed (9 of them in its feet), the "K" 11, the "L"
+// 10, the "D" 9, the "F" 9, the "H" 8, the "I" 5, the "l" 2. Cut into the flare instead (the
 // stem's rows carrying on across it), each stands as held here: the most lean (degrees, at
 // 10 and 25 mm) and overlong stitches at 25 mm.
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
@@ -1168,7 +1170,7 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
          {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
-          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 5}, {"I", 8.1, 5.5, 0}}},
+          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 5}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1287,12 +1289,12 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 // head, 10.9° and 9.4°, 29 (10). Its spur parted off along the line of the stem's side and its
 // head cut off the stem where the straight stretch ends, each stands as held here: the most
 // lean (degrees, at 10 and 25 mm) and stitches too long at 25 mm (the "d" 7.4° and 8.2°, 5; the
-// "1" 10.9° and 8.3°, 10).
+// "1" 10.9° and 8.3°, 10; the "d" 7.4° and 7.9°, 4, once its stem was cut into its foot's flare).
 TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-lora-1", {{"d", 8.0, 9.0, 6}}},
+        {"quillmarsh-catalog-lora-1", {{"d", 7.8, 8.3, 4}}},
         {"quillmarsh-catalog-breeserif-1", {{"1", 11.5, 9.0, 11}}},
     };
     expectLeanAtMost(most);
