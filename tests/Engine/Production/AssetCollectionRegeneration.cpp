@@ -1589,7 +1589,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // Only the glyphs it changes are converted each way.
     struct AlsoCut {
         const char* what;
-        bool heads = false, serifs = false, stubs = false, lean = false;
+        bool heads = false, serifs = false, stubs = false, lean = false, spurs = false;
     };
     constexpr double kFineOverRatio = 2.5;
     auto takeCutWhereItSewsBetter = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
@@ -1611,6 +1611,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.outline.partSerifsOffDiagonals = form.serifs;
             with.outline.splitStubsOffStemEnds = form.stubs;
             with.outline.cutColumnsWhereRowsLean = form.lean;
+            with.outline.buttJoinSpurs = form.spurs;
             TrueTypeConversion::Options without = with;
             without.outline.*flag = false;
             log << form.what << " in \""
@@ -1699,6 +1700,19 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         constexpr double kSpurOverRatio = 1.7;
         takeEndCutWhereItSewsBetter("spurs butt joined to their stems", &OutlineSatinConversion::Options::buttJoinSpurs,
                                     kSpurOverRatio);
+        // Then each glyph whose stems' ends, cut back from their feet into the flares there, sew
+        // it better takes them so, judged as Noto Serif's are (below), plain and with its long
+        // columns cut where their rows lean, then with its spurs butt joined and its stubs parted
+        // off its stems' ends as well: the stem's rows carry on across the flare, and the foot's
+        // no longer rise up into its bracket, reaching up the stem (Lora's "n", 12 stitches
+        // overlong at 25 mm, 9 of them in its feet; 5 so, cut where its rows lean; its "i",
+        // its spur butt joined, 7 to 3).
+        takeCutWhereItSewsBetter("ends cut into their flares", &OutlineSatinConversion::Options::endsIntoFlares,
+                                 {{""},
+                                  {", columns cut where their rows lean", false, false, false, true},
+                                  {", spurs butt joined and stubs parted", false, false, true, false, true},
+                                  {", spurs butt joined, stubs parted and columns cut", false, false, true, true, true}},
+                                 HeadsApartTerms{.toOutline = true});
     }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as

@@ -754,13 +754,14 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // 14.3. Bree Serif's right stems of "nmh" carried their arches' lean down to the feet (12.5)
 // until a shorter stretch running from a tapering arch straight on to the foot was cut too
 // (9.5), and 8.4 once the spurs of its "u" were parted off its stems' tops (u 14.6 -> 8.8).
+// Lora's came to 6.9 once its stems were cut into the flares of their feet ("h" 9.8 -> 6.9).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 11.6},
         {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
-        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 9.0},
+        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 7.2},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -1143,14 +1144,33 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // crossed (9.2°), the "u" and "û" 23 (11.7° and 10.3°), the "k" 17, the "i" 16 (7.8°), the "í"
 // 15 (7.6°; 11.2° at 10 mm), the "b" 5 (10.6°). Butt joined, the spur running on over the stem's head as a short column and the
 // stem cut square under it, each stands as held here: the most lean (degrees, at 10 and 25 mm)
-// and overlong stitches at 25 mm.
+// and overlong stitches at 25 mm (the "i" 3, "í" and "ï" 2, "k" none once their stems were cut
+// into their feet's flares too).
 TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
-         {{"i", 7.7, 4.6, 8}, {"í", 8.8, 4.5, 7}, {"ï", 7.5, 4.5, 7}, {"j", 7.1, 4.7, 5}, {"k", 8.1, 6.3, 6},
+         {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
           {"b", 7.4, 5.5, 2}, {"u", 7.9, 9.6, 4}, {"û", 8.1, 8.6, 4}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// Lora's stems flare through a bracket into the foot serif they stand on, and were cut back
+// from the foot where the bracket starts: the foot's rows, sewn across it, ran on up its
+// bracket to the stem's cut, up to twice the foot's thickness. At 25 mm the "n" laid 12
+// stitches longer than the stroke they crossed (9 of them in its feet), the "K" 11, the "L"
+// 10, the "D" 9, the "F" 9, the "H" 8, the "I" 5, the "l" 2. Cut into the flare instead (the
+// stem's rows carrying on across it), each stands as held here: the most lean (degrees, at
+// 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-lora-1",
+         {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
+          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 5}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1206,7 +1226,8 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // leaned 10.7° and 9.8° until the stub of its bar beside the stem's top was parted off (9.1°
 // and 7.7°). Noto Sans's "3"
 // (11.2° and 12.7°) and "r" (9.0° and 11.1°), their bowl and arch cut where their rows lean,
-// stand at 8.6° and 6.8°, 8.2° and 6.9°.
+// stand at 8.6° and 6.8°, 8.2° and 6.9°. Lora's "h" (11.0° and 9.8°, 12 stitches too long at
+// 25 mm) stands at 8.0° and 6.9° (8) once its stems were cut into the flares of their feet.
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -1220,7 +1241,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 8.5, 7.5, 5}, {"d", 8.0, 9.0}, {"h", 13.0, 13.5}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
+         {{"w", 8.5, 7.5, 5}, {"d", 8.0, 9.0}, {"h", 8.5, 7.5, 8}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
@@ -1268,12 +1289,12 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 // head, 10.9° and 9.4°, 29 (10). Its spur parted off along the line of the stem's side and its
 // head cut off the stem where the straight stretch ends, each stands as held here: the most
 // lean (degrees, at 10 and 25 mm) and stitches too long at 25 mm (the "d" 7.4° and 8.2°, 5; the
-// "1" 10.9° and 8.3°, 10).
+// "1" 10.9° and 8.3°, 10; the "d" 7.4° and 7.9°, 4, once its stem was cut into its foot's flare).
 TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-lora-1", {{"d", 8.0, 9.0, 6}}},
+        {"quillmarsh-catalog-lora-1", {{"d", 7.8, 8.3, 4}}},
         {"quillmarsh-catalog-breeserif-1", {{"1", 11.5, 9.0, 11}}},
     };
     expectLeanAtMost(most);
