@@ -6740,6 +6740,126 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
     }
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRails& column, bool capsApart)
+{
+    constexpr double kCornerTurnDegrees = 40.0; // the outer rail turns this far into the beak's straight side
+    constexpr double kSquareEndDegrees = 20.0;  // the end lies within this of square to that side
+    constexpr double kOnLineShare = 0.03;       // of the beak's width: a point this near a side's line lies on it
+    constexpr double kLongerShare = 0.25;       // of its width: the outer side runs on this much past the inner
+    // The beak at the column's end, with `outerLeft` its outer side on the left rail: the column
+    // up to the beak, and the beak. Nothing where the end is not such a beak.
+    auto partEnd = [&](const SatinRails& rails, bool outerLeft) -> std::optional<std::vector<SatinRails>> {
+        const auto& o = (outerLeft ? rails.left : rails.right).points;
+        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        if (o.size() < 3 || in.size() < 2)
+            return std::nullopt;
+        const FPoint end = o.back(), innerEnd = in.back();
+        const FPoint u = unit(sub(end, o[o.size() - 2]));
+        const FPoint across = sub(end, innerEnd);
+        const double width = std::fabs(cross(across, u));
+        if (norm(u) == 0 || width <= 0 ||
+            std::fabs(dot(unit(across), u)) > std::sin(kSquareEndDegrees * kPi / 180))
+            return std::nullopt;
+        const double tolerance = kOnLineShare * width;
+        // How far in from the end a point lies along the beak, and how far off a line along it.
+        auto depth = [&](FPoint q) { return dot(sub(end, q), u); };
+        auto off = [&](FPoint q, FPoint on) { return cross(u, sub(q, on)); };
+        // The outer side's straight stretch, back to the corner where the bend turns into it.
+        std::size_t c = o.size() - 2;
+        while (c > 0 && std::fabs(off(o[c - 1], end)) <= tolerance && depth(o[c - 1]) > depth(o[c]))
+            --c;
+        if (c == 0 || angleBetween(sub(o[c], o[c - 1]), u) < kCornerTurnDegrees)
+            return std::nullopt;
+        const double reach = depth(o[c]);
+        // The inner side's straight stretch along the same line, back from its end.
+        std::size_t s = in.size() - 1;
+        while (s > 0 && std::fabs(off(in[s - 1], innerEnd)) <= tolerance && depth(in[s - 1]) > depth(in[s]))
+            --s;
+        if (s == 0 || depth(in[s]) - depth(innerEnd) < kLongerShare * width ||
+            depth(in[s]) + kLongerShare * width > reach)
+            return std::nullopt;
+        // The inner side's line run on past the corner's depth to the outer rail, back round the
+        // bend from the corner: the inner rail beyond its stretch turns away from the beak there.
+        const double outward = off(end, innerEnd) > 0 ? 1 : -1;
+        std::size_t x = c;
+        while (x > 0 && outward * off(o[x - 1], innerEnd) > 0 && depth(o[x - 1]) >= reach - tolerance)
+            --x;
+        if (x == 0 || depth(o[x - 1]) < reach - tolerance)
+            return std::nullopt;
+        const double a = outward * off(o[x - 1], innerEnd), b = outward * off(o[x], innerEnd);
+        const FPoint meet = add(o[x - 1], scaled(sub(o[x], o[x - 1]), a / (a - b)));
+        for (std::size_t k = 0; k < s; ++k)
+            if (depth(in[k]) <= depth(meet) + tolerance && outward * off(in[k], innerEnd) > tolerance)
+                return std::nullopt;
+        // The bend ends along that line. The beak's straight stretch runs from the corner's depth
+        // to the end, both rails as long, its rows square across it; the cap above it, between
+        // the line and the corner, is sewn from the line into the corner, its rows short.
+        const FPoint square = add(innerEnd, scaled(u, depth(innerEnd) - reach));
+        std::vector<FPoint> bendOuter(o.begin(), o.begin() + std::ptrdiff_t(x));
+        bendOuter.push_back(meet);
+        std::vector<FPoint> bendInner(in.begin(), in.begin() + std::ptrdiff_t(s) + 1);
+        std::vector<FPoint> capOuter = {meet};
+        capOuter.insert(capOuter.end(), o.begin() + std::ptrdiff_t(x), o.begin() + std::ptrdiff_t(c) + 1);
+        std::vector<FPoint> capInner = {square, o[c]};
+        std::vector<FPoint> beakOuter(o.begin() + std::ptrdiff_t(c), o.end());
+        std::vector<FPoint> beakInner = {square};
+        beakInner.insert(beakInner.end(), in.begin() + std::ptrdiff_t(s), in.end());
+        auto railsOf = [&](std::vector<FPoint> outer, std::vector<FPoint> inner) {
+            Polyline first{std::move(outer), false}, second{std::move(inner), false};
+            return outerLeft ? SatinRails(std::move(first), std::move(second))
+                             : SatinRails(std::move(second), std::move(first));
+        };
+        std::vector<SatinRails> parted = {railsOf(std::move(bendOuter), std::move(bendInner))};
+        if (!capsApart || depth(meet) - reach <= tolerance) {
+            // (The beak sewn whole from the line: its rails start together where the line meets
+            // the outer rail, the inner one down the line.)
+            beakOuter.insert(beakOuter.begin(), capOuter.begin(), capOuter.end() - 1);
+            beakInner.front() = meet;
+        } else {
+            parted.push_back(railsOf(std::move(capOuter), std::move(capInner)));
+        }
+        parted.push_back(railsOf(std::move(beakOuter), std::move(beakInner)));
+        return parted;
+    };
+    auto reversed = [](SatinRails r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        return r;
+    };
+    // (An end split at its tip, its rails closing to a point on the line between the end's
+    // corners, is taken from those corners: the beak then starts its rails there.)
+    auto partAtEnd = [&](SatinRails rails) {
+        auto& l = rails.left.points;
+        auto& r = rails.right.points;
+        if (l.size() > 2 && r.size() > 2 && l.back().distance(r.back()) < 1e-9) {
+            const FPoint a = l[l.size() - 2], b = r[r.size() - 2], tip = l.back();
+            if (std::fabs(cross(unit(sub(b, a)), sub(tip, a))) <= kOnLineShare * a.distance(b)) {
+                l.pop_back();
+                r.pop_back();
+            }
+        }
+        for (const bool outerLeft : {true, false})
+            if (auto parted = partEnd(rails, outerLeft))
+                return parted;
+        return std::optional<std::vector<SatinRails>>();
+    };
+    std::vector<SatinRails> after;
+    SatinRails bend = column;
+    if (auto atEnd = partAtEnd(bend)) {
+        bend = atEnd->front();
+        after.assign(atEnd->begin() + 1, atEnd->end());
+    }
+    std::vector<SatinRails> out;
+    if (auto atStart = partAtEnd(reversed(bend))) {
+        for (std::size_t k = atStart->size(); k-- > 1;)
+            out.push_back(reversed((*atStart)[k]));
+        bend = reversed(atStart->front());
+    }
+    out.push_back(std::move(bend));
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+}
+
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
 {

@@ -286,5 +286,17 @@ void partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, do
 // rows grow longer.
 void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM);
 
+// A column ending in a beak (the terminal of a slab serif "S", "C" or "r", where the bend
+// turns at a sharp outer corner into a straight side that runs on past the inner side's
+// straight end, the column ending square across both) parted at each such end along the line
+// of the beak's inner side, run on to the outer rail: the bend ends along that line; the beak's
+// straight stretch, from the corner's depth to its end, is sewn as a column of its own, its
+// rows square across it; the cap between the line and the corner (where the outer side rounds
+// over past the corner's depth) as a short column from the line into the corner, or, without
+// `capsApart`, with the beak, its rows turning from square to meet the line at its top. One
+// column leaned its rows from the inner side's end across the corner, longer than the beak is
+// wide. The pieces in sewing order; the column alone where it ends in no beak.
+std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true);
+
 } // namespace OutlineSatinConversion
 } // namespace qm

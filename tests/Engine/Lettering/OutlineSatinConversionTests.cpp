@@ -2502,5 +2502,92 @@ TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
     }
 }
 
+// A bend turning at a sharp outer corner into a beak (the terminal of a slab serif "S" or
+// "r": the outer side drops 4.5 mm straight to the end, the inner side 2 mm, the beak 3.1 mm
+// wide) sewn as one column shares each rail's length out over the whole column, and its rows
+// over the beak lean across the corner, 20 degrees and more. Parted along the line of the
+// beak's inner side, the beak's straight stretch sews rows square across it, no longer than it
+// is wide, and the cap over it and the bend end along the line; a column ending on a rounded
+// end or running straight to a square one stays whole.
+TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false});
+    };
+    auto reversed = [](SatinRails r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        return r;
+    };
+    const SatinRails beak = rails({{0, 0}, {0, -5}, {0.6, -7}, {2, -8.3}, {4, -8.8}, {6, -8.6}, {7.5, -8}, {7.5, -3.5}},
+                                  {{3, 0}, {3, -4.5}, {3.4, -5.4}, {4.1, -5.8}, {4.4, -5.4}, {4.4, -3.4}});
+    // How far a row at `share` of both rails leans off level (square to the beak's sides).
+    auto leanAt = [](const SatinRails& r, double share) {
+        const FPoint a = pointAt(r.left, share), b = pointAt(r.right, share);
+        return std::atan2(std::fabs(b.y - a.y), std::fabs(b.x - a.x)) * 180 / std::numbers::pi;
+    };
+    // (The column's rows over the beak's stretch lean far off level.)
+    double leaning = 0;
+    for (int k = 85; k <= 95; ++k)
+        leaning = std::max(leaning, leanAt(beak, k / 100.0));
+    EXPECT_GT(leaning, 20.0);
+    struct Case {
+        const char* name;
+        SatinRails column;
+        bool parted, atEnd, capsApart = true;
+    };
+    const std::vector<Case> cases = {
+        {"beak at its end", beak, true, true},
+        {"beak at its start", reversed(beak), true, false},
+        {"beak at its end, its cap with it", beak, true, true, false},
+        {"rounded end",
+         rails({{0, 0}, {0, -5}, {1, -7.5}, {3.5, -8.5}, {6, -7.5}, {7, -5}}, {{3, 0}, {3, -4.5}, {3.5, -5.4}, {4, -5}}), false,
+         true},
+        {"straight column", rails({{0, 0}, {0, -8}, {0, -10}}, {{3, 0}, {3, -6}, {3, -10}}), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pieces = OutlineSatinConversion::partBeaksOffBends(c.column, c.capsApart);
+        if (!c.parted) {
+            ASSERT_EQ(pieces.size(), 1u);
+            EXPECT_EQ(pieces.front(), c.column);
+            continue;
+        }
+        // The bend, the cap and the beak, in sewing order (the cap sewn with the beak, or apart).
+        ASSERT_EQ(pieces.size(), c.capsApart ? 3u : 2u);
+        const SatinRails bend = c.atEnd ? pieces.front() : reversed(pieces.back());
+        const SatinRails stretch = c.atEnd ? pieces.back() : reversed(pieces.front());
+        EXPECT_EQ(bend.left.points.front(), beak.left.points.front());
+        EXPECT_EQ(bend.right.points.front(), beak.right.points.front());
+        EXPECT_EQ(stretch.left.points.back(), beak.left.points.back());
+        EXPECT_EQ(stretch.right.points.back(), beak.right.points.back());
+        // The bend ends along the line of the beak's inner side.
+        EXPECT_NEAR(bend.left.points.back().x, 4.4, 1e-9);
+        EXPECT_NEAR(bend.right.points.back().x, 4.4, 1e-9);
+        if (!c.capsApart) {
+            // The beak starts where the line meets the outer rail, no row longer than the
+            // column's were.
+            EXPECT_EQ(stretch.left.points.front(), bend.left.points.back());
+            EXPECT_EQ(stretch.right.points.front(), bend.left.points.back());
+            for (int k = 0; k <= 20; ++k)
+                EXPECT_LT(pointAt(stretch.left, k / 20.0).distance(pointAt(stretch.right, k / 20.0)), 3.45) << k;
+            continue;
+        }
+        // The cap starts along the line and closes into the corner, where the beak's stretch
+        // starts across from the line, its rows level and no longer than the beak is wide.
+        const SatinRails cap = c.atEnd ? pieces[1] : reversed(pieces[1]);
+        EXPECT_NEAR(cap.left.points.front().x, 4.4, 1e-9);
+        EXPECT_NEAR(cap.right.points.front().x, 4.4, 1e-9);
+        EXPECT_EQ(cap.left.points.back(), (FPoint{7.5, -8}));
+        EXPECT_EQ(stretch.left.points.front(), (FPoint{7.5, -8}));
+        EXPECT_NEAR(stretch.right.points.front().x, 4.4, 1e-9);
+        EXPECT_NEAR(stretch.right.points.front().y, -8.0, 0.01);
+        for (int k = 0; k <= 20; ++k) {
+            EXPECT_LT(leanAt(stretch, k / 20.0), 2.0) << k;
+            EXPECT_LT(pointAt(stretch.left, k / 20.0).distance(pointAt(stretch.right, k / 20.0)), 3.2) << k;
+        }
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -1115,6 +1115,40 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
     return glyph;
 }
 
+// The glyph with the beaks its satin columns end in parted off their bends (the conversion's
+// partBeaksOffBends, the caps over them sewn apart or with the beaks), its pieces named again
+// in order ("r", "r 2", ...).
+EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart)
+{
+    std::vector<EmbroideryFont::Component> parted;
+    bool changed = false;
+    for (const auto& component : glyph.components) {
+        const auto* satin = std::get_if<SatinObject>(&component.value);
+        const auto pieces =
+            satin ? OutlineSatinConversion::partBeaksOffBends(satin->rails, capsApart) : std::vector<SatinRails>{};
+        if (pieces.size() < 2) {
+            parted.push_back(component);
+            continue;
+        }
+        changed = true;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            EmbroideryFont::Component piece = component;
+            auto& object = std::get<SatinObject>(piece.value);
+            object.rails = pieces[k];
+            object.base.trimBefore = object.base.trimBefore && k == 0;
+            parted.push_back(std::move(piece));
+        }
+    }
+    if (!changed)
+        return glyph;
+    const std::string name = std::visit([](const auto& object) { return object.base.name; }, parted.front().value);
+    for (std::size_t i = 0; i < parted.size(); ++i)
+        std::visit([&](auto& object) { object.base.name = i == 0 ? name : name + " " + std::to_string(i + 1); },
+                   parted[i].value);
+    glyph.components = std::move(parted);
+    return glyph;
+}
+
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
 // `log`. Without `accents`, only the characters the options name.
 EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
@@ -1867,6 +1901,32 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         }
         log << stem << ": slanted flat ends split at their corners in \"" << taken << "\" (of \""
             << slantedOptions.characters << "\")\n";
+    }
+    // Then each glyph whose beaks, parted off their bends, sew it better takes them so, judged
+    // as diagonals' heads apart are: the beak's rows stand square across it, where the bend's
+    // rows reached from the inner side's end over the corner (Bree Serif's "S", 15 stitches
+    // overlong at 25 mm, 5 so; its "r", 23 and 12, its rows 13.3 degrees at 25 mm against 5.4).
+    // The rows of the bend, ending along the seam, may lean up to a degree more where the
+    // glyph lays at most half the overlong stitches at 25 mm. The caps over the beaks are tried
+    // sewn apart, then with the beaks: a cap apart piles a layer more along its seams (Bree
+    // Serif's "r" 9 at 25 mm against 8).
+    // (Tried last, on each glyph as chosen: tried before the font's later choices, a glyph
+    // whose form those then took over might leave a better form behind, Noto Serif's "p" 9
+    // overlong stitches at 25 mm against 4.)
+    {
+        constexpr double kLeanSlackDegrees = 1.0, kOverlongShare = 0.5;
+        const EmbroideryFont before = font;
+        log << stem << ": beaks parted off their bends in \"";
+        for (const bool capsApart : {true, false}) {
+            EmbroideryFont parted = before;
+            for (auto& [character, glyph] : parted.glyphs)
+                glyph = withBeaksParted(glyph, capsApart);
+            for (const HeadsApartTerms& terms : {HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                                                 .overlongShare = kOverlongShare},
+                                                 HeadsApartTerms{}})
+                log << takeHeadsApartWhereTheySewBetter(font, before, parted, trials, terms);
+        }
+        log << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

@@ -966,7 +966,8 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 // Serif's "?" 17.8° and 19.5° (cut, it lays one overlong stitch more at 10 mm), Noto Serif's
 // "?" 10.3° and 13.7° with its neck's rows lying level across the diagonal, 49 stitches
 // overlong at 25 mm. Cut where it turns back, each stands as held here: the most (degrees, at
-// 10 and 25 mm; where held, overlong stitches at 25 mm).
+// 10 and 25 mm; where held, overlong stitches at 25 mm). (Bree Serif's "?" 12.2° and 12.2°
+// so, 6 overlong; 8.7° and 8.0°, none, once the beak of its hook was parted off its bend.)
 TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 {
     registerLetteringGeneration();
@@ -975,7 +976,7 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
         {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
         {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 11.4, 12.6, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
-        {"quillmarsh-catalog-breeserif-1", {{"?", 12.7, 12.7}}},
+        {"quillmarsh-catalog-breeserif-1", {{"?", 9.2, 8.5, 1}}},
     };
     expectLeanAtMost(most);
 }
@@ -1038,12 +1039,13 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // 14.9° at 25 mm. Cut square where the diagonal still keeps its width, the serif sewn upright
 // across its narrowest (47, 14, 15 and 15; the "x" 12.8°, the "X" 8.9°), each stands as held
 // here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (The "X"
-// stands as its crossing holds it, below.)
+// stands as its crossing holds it, below; the "R" 6.3° at 25 mm, 7 overlong, once the beak
+// of its bowl's top was parted off the bend.)
 TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"x", 13.0, 10.5, 16}, {"R", 10.1, 9.7, 17}, {"k", 7.6, 5.9, 17}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 13.0, 10.5, 16}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 17}}},
     };
     expectLeanAtMost(most);
 }
@@ -1073,13 +1075,14 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 // rows lying level across both diagonals, at 25 mm 47 stitches longer than the stroke they
 // crossed (23 at 10 mm), its "&" 36 (19), Barlow's "&" 24 (7). The wider stroke run straight
 // through the crossing, its rows square to it and the other's legs ending at its sides, the
-// "X" lays 9 (6), Bree Serif's "&", its arm's slab serif sewn apart, 12 (3), Barlow's none
-// (1): held here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+// "X" lays 9 (6), Bree Serif's "&", its arm's slab serif sewn apart, 12 (3; 8 once its arm's
+// beak was parted off), Barlow's none (1): held here, the most lean (degrees, at 10 and 25 mm)
+// and overlong stitches at 25 mm.
 TEST(CatalogFontSewing, TheWiderStrokeRunsStraightThroughACrossing)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"X", 10.0, 5.6, 10}, {"&", 9.0, 7.5, 13}}},
+        {"quillmarsh-catalog-breeserif-1", {{"X", 10.0, 5.6, 10}, {"&", 7.7, 6.2, 9}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"&", 11.3, 11.5, 1}}},
     };
     expectLeanAtMost(most);
@@ -1212,7 +1215,8 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // (17.7° and 15.2°, 29 and 62 stitches too long): its wedges given to the bowl and the stem
 // then cut square where it turns into its tail, 8.8° and 9.5° (4 and 3; 10.4° at 25 mm as
 // the font is regenerated with the other forms taken since); Bree Serif's "b",
-// its wedges so given, 9.9° and 8.9° (12.4° and 11.6°, 18 too long at 25 mm before, now 11).
+// its wedges so given, 9.9° and 8.9° (12.4° and 11.6°, 18 too long at 25 mm before, 11 so;
+// 8.4° and 7.0°, none, once the beak of its top serif was parted off the stem's bend).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -1246,7 +1250,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 9.0, 7.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.0, 7.5}}},
-        {"quillmarsh-catalog-breeserif-1", {{"b", 10.5, 9.5, 12}}},
+        {"quillmarsh-catalog-breeserif-1", {{"b", 9.0, 7.5, 1}}},
     };
     expectLeanAtMost(most);
 }
@@ -1263,17 +1267,19 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // (degrees, at 10 and 25 mm) and stitches too long at 25 mm. Its "i" (and "ï") kept the spur
 // with the stem (11.0° and 9.7°, 14 too long) for a layer more where the spur meets the stem;
 // parted off, 5.2° and 2.9° (3), and 2 once the serif dropping off its head was parted too
-// (the "f" 6.0° and 3.8° so, none too long).
+// (the "f" 6.0° and 3.8° so, none too long). (The "y" 9.8° and 10.5° once the beak of its
+// tail was parted off its bend, none too long at 25 mm where 7 were, the "ÿ" 5 where 12.)
 TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 6.5, 4.3}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
+         {{"y", 10.3, 11.0}, {"ý", 10.3, 11.0}, {"ÿ", 10.3, 11.0}, {"f", 6.5, 4.3}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
           {"ï", 6.0, 3.5}}},
     };
     expectLeanAtMost(most);
-    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}, {"i", 3}, {"ï", 3}};
+    const std::map<std::string, int> overlong25 = {{"y", 1}, {"ý", 1}, {"ÿ", 6}, {"f", 1},
+                                                   {"u", 8}, {"i", 3}, {"ï", 3}};
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-breeserif-1")
             continue;
@@ -1486,6 +1492,9 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 // layers, its "S" 8, Noto Sans's "W", "y" and "," 8 and its "g" 7, Oswald's "Y" 8; so did a
 // blunt end bulging a little, Bree Serif's "?" over its dot 9, its "‘" 7. With its rails
 // starting at the end's corners each piles 4 or 5; held here, with their accented letters.
+// (Bree Serif's "J" piles 6 where its hook's bend ends along the side of the beak parted off
+// it, the two pieces' pull compensation and underlay meeting there: 7 overlong stitches at
+// 25 mm and 2 at 10 mm before, none so.)
 TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 {
     registerLetteringGeneration();
@@ -1494,13 +1503,38 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
         {"quillmarsh-catalog-notosans-1", "Wgy,ýÿ"},
         {"quillmarsh-catalog-oswald-1", "YÝ"},
     };
+    const std::map<std::pair<std::string, std::string>, int> seamed = {{{"quillmarsh-catalog-breeserif-1", "J"}, 6}};
     for (const auto& font : catalogFonts()) {
         const auto listed = glyphs.find(font.id);
         if (listed == glyphs.end())
             continue;
-        for (const auto& c : letteringCharacters(listed->second))
-            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 5) << font.id << " ‘" << c << "’";
+        for (const auto& c : letteringCharacters(listed->second)) {
+            const auto more = seamed.find({font.id, c});
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), more == seamed.end() ? 5 : more->second)
+                << font.id << " ‘" << c << "’";
+        }
     }
+}
+
+// A bend turning at a sharp outer corner into a beak (the terminals of Bree Serif's "S", "C",
+// "r", the drop off the top of its "7") was sewn with the beak as one column, its rails paired
+// by their share of length, the beak's outer side far longer than its inner one, and the rows
+// over the beak reached from the inner side's end across the corner: at 25 mm Bree Serif's
+// "r" laid 23 stitches longer than the stroke they crossed and leaned 13.3°, its "S" 15
+// (12.2°), "7" 14, "5" 13, "b" 11, "J" 7, "?" 6; Noto Serif's "d" and "u" 8 each, Lora's "G"
+// 5. The beak parted off along the line of its inner side, its rows square across it, each
+// stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1",
+         {{"r", 11.0, 6.0, 13}, {"S", 9.5, 10.5, 6}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
+          {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12}}},
+        {"quillmarsh-catalog-notoserif-1", {{"d", 8.6, 10.0, 1}, {"u", 9.4, 9.5, 2}, {"5", 10.3, 7.1, 2}}},
+        {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
+    };
+    expectLeanAtMost(most);
 }
 
 // The point of a "V", sewn as a column of its own down from the crotch (Oswald's) or across
