@@ -409,18 +409,6 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
     return kept;
 }
 
-// The regions a glyph's outline fills at the conversion height, read as the conversion reads
-// them (millimetres, y growing downwards).
-std::vector<PolygonGeometry::Region> outlineRegions(const OutlineFont& face, const std::string& character,
-                                                    const TrueTypeConversion::Options& options)
-{
-    const auto glyph = face.glyphFor(character);
-    if (!glyph)
-        return {};
-    const double scale = options.capHeightMM / face.capHeight();
-    return TrueTypeConversion::glyphRegions(face.contours(*glyph, options.flatness / scale, 256, 2048), scale);
-}
-
 // How far `region` sits to the right of `other` where it is the same outline moved sideways
 // (each of its rings has the other's points, in any order of start, within the micrometre the
 // polygon operations round to); nothing otherwise.
@@ -510,8 +498,10 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
 // font draws the plain letter's outlines the same in the accented one (only moved sideways),
 // those are sewn as the plain letter sews them, and the accent as converted with the accented
-// letter. A letter whose accent joins its outline (a cedilla, a ring touching its "A") keeps its
-// own conversion. Returns the characters rebuilt.
+// letter. A letter whose accent joins its outline (a cedilla) keeps its own conversion; a ring
+// drawn resting on its "A" is taken off it as the conversion takes it off, and the "A" is
+// then the plain letter's (Noto Serif's "Å", its "A" converted with the ring in another form,
+// laid 21 stitches overlong at 25 mm where its "A" lays 3). Returns the characters rebuilt.
 std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const std::filesystem::path& source,
                                                   const TrueTypeConversion::Options& options)
 {
@@ -524,8 +514,8 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
         const auto plain = font.glyphs.find(base);
         if (plain == font.glyphs.end())
             continue;
-        const auto plainRegions = outlineRegions(face, base, options);
-        const auto accentedRegions = outlineRegions(face, character, options);
+        const auto plainRegions = TrueTypeConversion::convertedRegions(face, base, options);
+        const auto accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
         // Each accented region drawn as one of the plain letter's, and the shift between them.
         std::vector<std::optional<std::size_t>> drawnAs(accentedRegions.size());
         std::set<std::size_t> shared;

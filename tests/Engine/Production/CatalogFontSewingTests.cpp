@@ -12,6 +12,8 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
+#include <variant>
 #include <vector>
 
 #include <stdlib.h>
@@ -848,6 +850,60 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
             }
         }
     }
+}
+
+// An accented letter whose accent stands apart carries its plain letter's columns as they are,
+// moved sideways as the font draws them: the letter sews as the plain letter does, and only the
+// accent is converted with it. The "Å" of Noto Sans, Noto Serif and Lora, whose ring the fonts
+// draw resting on the apex, kept an "A" converted with its ring in another form (Noto Serif's
+// laid 21 stitches overlong at 25 mm where its "A" lays 3, Lora's 16 against 4). Left out: the
+// accented "i" letters, built on a dotless stem, and Bree Serif's "ë", whose "e" the font draws
+// otherwise.
+TEST(CatalogFontSewing, AccentedLettersCarryTheirPlainLetters)
+{
+    const std::set<std::pair<std::string, std::string>> drawnOtherwise = {{"quillmarsh-catalog-breeserif-1", "ë"}};
+    auto columnsOf = [](const EmbroideryFont::Glyph& glyph) {
+        std::vector<const SatinObject*> out;
+        for (const auto& component : glyph.components)
+            if (const auto* satin = std::get_if<SatinObject>(&component.value))
+                out.push_back(satin);
+        return out;
+    };
+    auto sameMoved = [](const Polyline& mine, const Polyline& theirs, double dx) {
+        return mine.points.size() == theirs.points.size() &&
+               std::equal(mine.points.begin(), mine.points.end(), theirs.points.begin(), [&](FPoint a, FPoint b) {
+                   return std::fabs(a.x - b.x - dx) < 0.002 && std::fabs(a.y - b.y) < 0.002;
+               });
+    };
+    int held = 0;
+    for (const auto& font : catalogFonts())
+        for (const auto& c : letteringCharacters(kAccentedApart)) {
+            const std::string base = baseLetterOf(c);
+            if (base == "i" || drawnOtherwise.contains({font.id, c}))
+                continue;
+            const auto* plain = findGlyph(font, base);
+            const auto* accented = findGlyph(font, c);
+            ASSERT_TRUE(plain && accented) << font.id << " ‘" << c << "’";
+            const auto theirs = columnsOf(*plain), mine = columnsOf(*accented);
+            ASSERT_EQ(theirs.size(), plain->components.size()) << font.id << " ‘" << base << "’";
+            bool carried = false;
+            for (const auto* first : mine) {
+                if (theirs.empty() || first->rails.left.points.empty() || theirs.front()->rails.left.points.empty())
+                    break;
+                const double dx = first->rails.left.points.front().x - theirs.front()->rails.left.points.front().x;
+                carried = std::all_of(theirs.begin(), theirs.end(), [&](const SatinObject* column) {
+                    return std::any_of(mine.begin(), mine.end(), [&](const SatinObject* other) {
+                        return sameMoved(other->rails.left, column->rails.left, dx) &&
+                               sameMoved(other->rails.right, column->rails.right, dx);
+                    });
+                });
+                if (carried)
+                    break;
+            }
+            EXPECT_TRUE(carried) << font.id << " ‘" << c << "’ sews its ‘" << base << "’ otherwise";
+            ++held;
+        }
+    EXPECT_EQ(held, 6 * 47 - 1);
 }
 
 // The most a glyph's cover rows may lean (mean degrees) at 10 and 25 mm, and where held, the
