@@ -1733,15 +1733,26 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // plain letter in two more forms: converted as the font is, and whole under its hooked ends
     // but cut where its rows lean. Each letter takes the first that, so sewn, stands squarer or
     // lays fewer overlong stitches and sews no worse (its top may rise as an apex's may: nothing
-    // stands above an accent).
-    for (const bool whole : {false, true}) {
+    // stands above an accent). A circumflex is then tried with its corners found over flat
+    // apexes, sewn so with its plain letter: converted with its letter, that form was judged
+    // with the letter's own apex found as a corner too (Bree Serif's "Â", its "A" sewing worse
+    // so, kept its circumflex as one column turning over the apex, its rows fanned across it,
+    // 22 stitches overlong at 25 mm where its "A" lays 11, 10.7 degrees at 10 mm against 7.1).
+    struct AccentForm {
+        const char* what;
+        bool whole = false, apexes = false;
+    };
+    for (const AccentForm& form : {AccentForm{"as the font converts them"},
+                                   AccentForm{"whole under hooked ends, cut where their rows lean,", true},
+                                   AccentForm{"with corners over flat apexes", false, true}}) {
         if (!accents)
             break;
         TrueTypeConversion::Options accentOptions = fontOptions;
-        accentOptions.outline.squareHookedEnds = !whole;
-        accentOptions.outline.cutColumnsWhereRowsLean = whole;
+        accentOptions.outline.squareHookedEnds = !form.whole;
+        accentOptions.outline.cutColumnsWhereRowsLean = form.whole;
+        accentOptions.outline.cornersOverFlatApexes = form.apexes;
         EmbroideryFont other = font;
-        addAccentedLetters(other, source, accentOptions);
+        addAccentedLetters(other, source, accentOptions, form.apexes ? kCircumflexed : kAccented);
         sewAccentedLettersAsTheirPlainLetters(other, source, options);
         // (Nor where it leaves a bare patch inside the letter: Oswald's "ç", its cedilla cut where
         // its rows lean, left one at 25 mm where the bowl meets it.)
@@ -1760,8 +1771,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 font.glyphs[character] = std::move(glyph);
                 taken += character;
             }
-        log << stem << ": accents " << (whole ? "whole under hooked ends, cut where their rows lean," : "as the font converts them")
-            << " in \"" << taken << "\"\n";
+        log << stem << ": accents " << form.what << " in \"" << taken << "\"\n";
     }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.id = id;

@@ -821,7 +821,9 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // 2.5°, Barlow's "ê" 2.1° (its "î" was 3.5°) and Lora's "Î" 1.1°; Bree Serif's "Â" reads
 // 3.4° beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to
 // 8.1°, the "Â" from 13.9° to 11.5°: its accent's own lean counts the more), and 3.6° once the
-// legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°).
+// legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°);
+// its circumflex, its corners then found over the apex and sewn with the plain "A", sews its
+// legs apart and reads 0.1° beyond, Bree Serif's "î" (1.2°) the most.
 // The cedilla letters, drawn in one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
@@ -830,7 +832,7 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
         {"quillmarsh-catalog-oswald-1", {3.3, 3.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 2.6}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 3.7}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 1.5}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -999,7 +1001,9 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 // "â" (12.1° and 13.5°), "ê" (13.8° and 16.0°), "ô" (12.2° and 12.5°) and "û" (13.9° and
 // 18.5°) kept the turning column because their legs apart filled the flat apex 0.2 mm higher
 // at 10 mm, crossed a layer more or laid a leg's last row along its cut (up to 2.2 times the
-// stroke); each of those is held fair in an accent that stays clear of its letter.
+// stroke); each of those is held fair in an accent that stays clear of its letter. Bree Serif's
+// "Â" kept its circumflex turning over the apex, its rows fanned across it (10.7° and 7.3°, 22
+// stitches overlong at 25 mm), where its legs apart, sewn with the plain "A", stand as held.
 TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 {
     registerLetteringGeneration();
@@ -1010,7 +1014,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
           {"û", 10.0, 11.0}}},
-        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.5, 6.5, 12}}},
     };
     expectLeanAtMost(most);
 }
