@@ -1738,19 +1738,25 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // with the letter's own apex found as a corner too (Bree Serif's "Â", its "A" sewing worse
     // so, kept its circumflex as one column turning over the apex, its rows fanned across it,
     // 22 stitches overlong at 25 mm where its "A" lays 11, 10.7 degrees at 10 mm against 7.1).
+    // Last, each accent is tried with its free ends cut flat but slanted to its stroke as its
+    // column's ends (the level top and foot of Oswald's acute and grave, 23 degrees off square
+    // to the wedge, where split at a corner the rows fanned from the top along the wedge: "À" 6
+    // stitches overlong at 25 mm, 2 so).
     struct AccentForm {
         const char* what;
-        bool whole = false, apexes = false;
+        bool whole = false, apexes = false, slanted = false;
     };
     for (const AccentForm& form : {AccentForm{"as the font converts them"},
                                    AccentForm{"whole under hooked ends, cut where their rows lean,", true},
-                                   AccentForm{"with corners over flat apexes", false, true}}) {
+                                   AccentForm{"with corners over flat apexes", false, true},
+                                   AccentForm{"with slanted flat ends", false, false, true}}) {
         if (!accents)
             break;
         TrueTypeConversion::Options accentOptions = fontOptions;
         accentOptions.outline.squareHookedEnds = !form.whole;
         accentOptions.outline.cutColumnsWhereRowsLean = form.whole;
         accentOptions.outline.cornersOverFlatApexes = form.apexes;
+        accentOptions.outline.slantedFlatEnds = form.slanted;
         EmbroideryFont other = font;
         addAccentedLetters(other, source, accentOptions, form.apexes ? kCircumflexed : kAccented);
         sewAccentedLettersAsTheirPlainLetters(other, source, options);

@@ -978,14 +978,17 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 // the stroke they crossed, 2.4 times it), its acute and grave accents 5–9 each. Sewn with the
 // plain letter in the forms the font converts and, whole under its hooked ends, cut where its
 // rows lean, each takes the one that sews better (and leaves no bare patch inside it: so cut,
-// Oswald's "ç" left one where its bowl meets the cedilla): held, the most lean (degrees, at 10
-// and 25 mm) and stitches too long at 25 mm.
+// Oswald's "ç" left one where its bowl meets the cedilla). Oswald's grave on "À", a wedge cut
+// level at its top and foot, split at a corner of its top fanned its rows along it (6 stitches
+// too long at 25 mm); its ends flat, 23° off square to it, it lays 2. Held, the most lean
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
 TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 10.5, 8.5, 3}}},
+         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 10.5, 8.5, 3},
+          {"À", 8.0, 6.0, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}}},
         {"quillmarsh-catalog-notosans-1", {{"Á", 9.5, 8.0, 1}, {"á", 7.5, 6.5, 1}}},
         {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.0, 8}}},
