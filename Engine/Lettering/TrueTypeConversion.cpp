@@ -103,6 +103,29 @@ std::optional<std::vector<PolygonGeometry::Region>> ringTakenOffItsLetter(const 
     return out;
 }
 
+// `regions` of `character` (its glyph's own, at `scale` mm per unit) with a ring above drawn
+// joined to its letter taken off it (above), where the face draws that letter alone; as they
+// are otherwise.
+std::vector<PolygonGeometry::Region> ringTakenOffWhereJoined(const OutlineFont& face, const std::string& character,
+                                                            std::vector<PolygonGeometry::Region> regions, double scale,
+                                                            double flatness)
+{
+    if (normalizedNFD(character).find("\u030A") == std::string::npos)
+        return regions;
+    const std::string letter = normalizedNFD(character).substr(0, 1);
+    if (const auto base = face.glyphFor(letter)) {
+        try {
+            const auto baseRegions = glyphRegions(face.contours(*base, flatness / scale, 256, 2048), scale);
+            if (auto apart = ringTakenOffItsLetter(regions, baseRegions))
+                regions = std::move(*apart);
+        } catch (const OutlineFontError&) {
+            // The glyph stays as drawn.
+        } catch (const PolygonGeometry::Failure&) {
+        }
+    }
+    return regions;
+}
+
 Output convertFace(const OutlineFont& face, const std::string& name, const Options& options)
 {
     const auto permissions = face.embeddingPermissions();
@@ -161,20 +184,8 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
         } catch (const PolygonGeometry::Failure&) {
             refuseTooDetailed(name, character);
         }
-        if (outline.partGapMM > 0 && normalizedNFD(character).find("\u030A") != std::string::npos) {
-            const std::string letter = normalizedNFD(character).substr(0, 1);
-            if (const auto base = face.glyphFor(letter)) {
-                try {
-                    const auto baseRegions =
-                        glyphRegions(face.contours(*base, options.flatness / scale, 256, 2048), scale);
-                    if (auto apart = ringTakenOffItsLetter(regions, baseRegions))
-                        regions = std::move(*apart);
-                } catch (const OutlineFontError&) {
-                    // The glyph stays as drawn.
-                } catch (const PolygonGeometry::Failure&) {
-                }
-            }
-        }
+        if (outline.partGapMM > 0)
+            regions = ringTakenOffWhereJoined(face, character, std::move(regions), scale, options.flatness);
         if (!contours.empty() && isHairlineOutline(regions))
             refuse("Glyph ‘" + quotedForDisplay(character) + "’ of “" + quotedForDisplay(name) +
                    "” is drawn with hairlines too thin to sew as satin or fill. Choose a font with solid letters.");
@@ -255,6 +266,18 @@ bool isHairlineOutline(const std::vector<PolygonGeometry::Region>& regions)
         }
     }
     return !(perimeter > 0) || 2 * area / perimeter < kNarrowestStrokeMM;
+}
+
+std::vector<PolygonGeometry::Region> convertedRegions(const OutlineFont& face, const std::string& character,
+                                                      const Options& options)
+{
+    const auto glyph = face.glyphFor(character);
+    if (!glyph)
+        return {};
+    const double scale = options.capHeightMM / face.capHeight();
+    return ringTakenOffWhereJoined(face, character,
+                                   glyphRegions(face.contours(*glyph, options.flatness / scale, 256, 2048), scale),
+                                   scale, options.flatness);
 }
 
 std::vector<std::string> installedFontNames()

@@ -15,6 +15,7 @@
 
 namespace qm {
 struct FontPoint;
+class OutlineFont;
 }
 
 namespace qm::TrueTypeConversion {
@@ -54,6 +55,15 @@ bool isHairlineOutline(const std::vector<PolygonGeometry::Region>& regions);
 // unit: nothing where no contour has three points. Throws PolygonGeometry::Failure where the
 // union cannot be formed.
 std::vector<PolygonGeometry::Region> glyphRegions(const std::vector<std::vector<FontPoint>>& contours, double scale);
+
+// The filled regions of `character`'s glyph in `face` as the conversion converts them, at the
+// options' cap height and flatness: a ring above drawn joined to its letter (the ring of "Å"
+// resting on the apex) taken off it, the letter as the face draws it alone and the ring
+// rebuilt round its counter. Nothing where the face has no glyph for the character. Throws
+// OutlineFontError where the glyph cannot be read, PolygonGeometry::Failure where its union
+// cannot be formed.
+std::vector<PolygonGeometry::Region> convertedRegions(const OutlineFont& face, const std::string& character,
+                                                      const Options& options);
 
 // PostScript names of the installed outline fonts, sorted. Never fails.
 std::vector<std::string> installedFontNames();

@@ -409,18 +409,6 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
     return kept;
 }
 
-// The regions a glyph's outline fills at the conversion height, read as the conversion reads
-// them (millimetres, y growing downwards).
-std::vector<PolygonGeometry::Region> outlineRegions(const OutlineFont& face, const std::string& character,
-                                                    const TrueTypeConversion::Options& options)
-{
-    const auto glyph = face.glyphFor(character);
-    if (!glyph)
-        return {};
-    const double scale = options.capHeightMM / face.capHeight();
-    return TrueTypeConversion::glyphRegions(face.contours(*glyph, options.flatness / scale, 256, 2048), scale);
-}
-
 // How far `region` sits to the right of `other` where it is the same outline moved sideways
 // (each of its rings has the other's points, in any order of start, within the micrometre the
 // polygon operations round to); nothing otherwise.
@@ -510,8 +498,10 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
 // font draws the plain letter's outlines the same in the accented one (only moved sideways),
 // those are sewn as the plain letter sews them, and the accent as converted with the accented
-// letter. A letter whose accent joins its outline (a cedilla, a ring touching its "A") keeps its
-// own conversion. Returns the characters rebuilt.
+// letter. A letter whose accent joins its outline (a cedilla) keeps its own conversion; a ring
+// drawn resting on its "A" is taken off it as the conversion takes it off, and the "A" is
+// then the plain letter's (Noto Serif's "Å", its "A" converted with the ring in another form,
+// laid 21 stitches overlong at 25 mm where its "A" lays 3). Returns the characters rebuilt.
 std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const std::filesystem::path& source,
                                                   const TrueTypeConversion::Options& options)
 {
@@ -524,8 +514,8 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
         const auto plain = font.glyphs.find(base);
         if (plain == font.glyphs.end())
             continue;
-        const auto plainRegions = outlineRegions(face, base, options);
-        const auto accentedRegions = outlineRegions(face, character, options);
+        const auto plainRegions = TrueTypeConversion::convertedRegions(face, base, options);
+        const auto accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
         // Each accented region drawn as one of the plain letter's, and the shift between them.
         std::vector<std::optional<std::size_t>> drawnAs(accentedRegions.size());
         std::set<std::size_t> shared;
@@ -1794,15 +1784,32 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // plain letter in two more forms: converted as the font is, and whole under its hooked ends
     // but cut where its rows lean. Each letter takes the first that, so sewn, stands squarer or
     // lays fewer overlong stitches and sews no worse (its top may rise as an apex's may: nothing
-    // stands above an accent).
-    for (const bool whole : {false, true}) {
+    // stands above an accent). A circumflex is then tried with its corners found over flat
+    // apexes, sewn so with its plain letter: converted with its letter, that form was judged
+    // with the letter's own apex found as a corner too (Bree Serif's "Â", its "A" sewing worse
+    // so, kept its circumflex as one column turning over the apex, its rows fanned across it,
+    // 22 stitches overlong at 25 mm where its "A" lays 11, 10.7 degrees at 10 mm against 7.1).
+    // Last, each accent is tried with its free ends cut flat but slanted to its stroke as its
+    // column's ends (the level top and foot of Oswald's acute and grave, 23 degrees off square
+    // to the wedge, where split at a corner the rows fanned from the top along the wedge: "À" 6
+    // stitches overlong at 25 mm, 2 so).
+    struct AccentForm {
+        const char* what;
+        bool whole = false, apexes = false, slanted = false;
+    };
+    for (const AccentForm& form : {AccentForm{"as the font converts them"},
+                                   AccentForm{"whole under hooked ends, cut where their rows lean,", true},
+                                   AccentForm{"with corners over flat apexes", false, true},
+                                   AccentForm{"with slanted flat ends", false, false, true}}) {
         if (!accents)
             break;
         TrueTypeConversion::Options accentOptions = fontOptions;
-        accentOptions.outline.squareHookedEnds = !whole;
-        accentOptions.outline.cutColumnsWhereRowsLean = whole;
+        accentOptions.outline.squareHookedEnds = !form.whole;
+        accentOptions.outline.cutColumnsWhereRowsLean = form.whole;
+        accentOptions.outline.cornersOverFlatApexes = form.apexes;
+        accentOptions.outline.slantedFlatEnds = form.slanted;
         EmbroideryFont other = font;
-        addAccentedLetters(other, source, accentOptions);
+        addAccentedLetters(other, source, accentOptions, form.apexes ? kCircumflexed : kAccented);
         sewAccentedLettersAsTheirPlainLetters(other, source, options);
         // (Nor where it leaves a bare patch inside the letter: Oswald's "ç", its cedilla cut where
         // its rows lean, left one at 25 mm where the bowl meets it.)
@@ -1821,8 +1828,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 font.glyphs[character] = std::move(glyph);
                 taken += character;
             }
-        log << stem << ": accents " << (whole ? "whole under hooked ends, cut where their rows lean," : "as the font converts them")
-            << " in \"" << taken << "\"\n";
+        log << stem << ": accents " << form.what << " in \"" << taken << "\"\n";
     }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.id = id;

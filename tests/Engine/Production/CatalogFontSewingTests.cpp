@@ -12,6 +12,8 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
+#include <variant>
 #include <vector>
 
 #include <stdlib.h>
@@ -820,7 +822,9 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // 2.5°, Barlow's "ê" 2.1° (its "î" was 3.5°) and Lora's "Î" 1.1°; Bree Serif's "Â" reads
 // 3.4° beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to
 // 8.1°, the "Â" from 13.9° to 11.5°: its accent's own lean counts the more), and 3.6° once the
-// legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°).
+// legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°);
+// its circumflex, its corners then found over the apex and sewn with the plain "A", sews its
+// legs apart and reads 0.1° beyond, Bree Serif's "î" (1.2°) the most.
 // The cedilla letters, drawn in one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
@@ -829,7 +833,7 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
         {"quillmarsh-catalog-oswald-1", {3.3, 3.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 2.6}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 3.7}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 1.5}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -849,6 +853,60 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
             }
         }
     }
+}
+
+// An accented letter whose accent stands apart carries its plain letter's columns as they are,
+// moved sideways as the font draws them: the letter sews as the plain letter does, and only the
+// accent is converted with it. The "Å" of Noto Sans, Noto Serif and Lora, whose ring the fonts
+// draw resting on the apex, kept an "A" converted with its ring in another form (Noto Serif's
+// laid 21 stitches overlong at 25 mm where its "A" lays 3, Lora's 16 against 4). Left out: the
+// accented "i" letters, built on a dotless stem, and Bree Serif's "ë", whose "e" the font draws
+// otherwise.
+TEST(CatalogFontSewing, AccentedLettersCarryTheirPlainLetters)
+{
+    const std::set<std::pair<std::string, std::string>> drawnOtherwise = {{"quillmarsh-catalog-breeserif-1", "ë"}};
+    auto columnsOf = [](const EmbroideryFont::Glyph& glyph) {
+        std::vector<const SatinObject*> out;
+        for (const auto& component : glyph.components)
+            if (const auto* satin = std::get_if<SatinObject>(&component.value))
+                out.push_back(satin);
+        return out;
+    };
+    auto sameMoved = [](const Polyline& mine, const Polyline& theirs, double dx) {
+        return mine.points.size() == theirs.points.size() &&
+               std::equal(mine.points.begin(), mine.points.end(), theirs.points.begin(), [&](FPoint a, FPoint b) {
+                   return std::fabs(a.x - b.x - dx) < 0.002 && std::fabs(a.y - b.y) < 0.002;
+               });
+    };
+    int held = 0;
+    for (const auto& font : catalogFonts())
+        for (const auto& c : letteringCharacters(kAccentedApart)) {
+            const std::string base = baseLetterOf(c);
+            if (base == "i" || drawnOtherwise.contains({font.id, c}))
+                continue;
+            const auto* plain = findGlyph(font, base);
+            const auto* accented = findGlyph(font, c);
+            ASSERT_TRUE(plain && accented) << font.id << " ‘" << c << "’";
+            const auto theirs = columnsOf(*plain), mine = columnsOf(*accented);
+            ASSERT_EQ(theirs.size(), plain->components.size()) << font.id << " ‘" << base << "’";
+            bool carried = false;
+            for (const auto* first : mine) {
+                if (theirs.empty() || first->rails.left.points.empty() || theirs.front()->rails.left.points.empty())
+                    break;
+                const double dx = first->rails.left.points.front().x - theirs.front()->rails.left.points.front().x;
+                carried = std::all_of(theirs.begin(), theirs.end(), [&](const SatinObject* column) {
+                    return std::any_of(mine.begin(), mine.end(), [&](const SatinObject* other) {
+                        return sameMoved(other->rails.left, column->rails.left, dx) &&
+                               sameMoved(other->rails.right, column->rails.right, dx);
+                    });
+                });
+                if (carried)
+                    break;
+            }
+            EXPECT_TRUE(carried) << font.id << " ‘" << c << "’ sews its ‘" << base << "’ otherwise";
+            ++held;
+        }
+    EXPECT_EQ(held, 6 * 47 - 1);
 }
 
 // The most a glyph's cover rows may lean (mean degrees) at 10 and 25 mm, and where held, the
@@ -921,14 +979,17 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 // the stroke they crossed, 2.4 times it), its acute and grave accents 5–9 each. Sewn with the
 // plain letter in the forms the font converts and, whole under its hooked ends, cut where its
 // rows lean, each takes the one that sews better (and leaves no bare patch inside it: so cut,
-// Oswald's "ç" left one where its bowl meets the cedilla): held, the most lean (degrees, at 10
-// and 25 mm) and stitches too long at 25 mm.
+// Oswald's "ç" left one where its bowl meets the cedilla). Oswald's grave on "À", a wedge cut
+// level at its top and foot, split at a corner of its top fanned its rows along it (6 stitches
+// too long at 25 mm); its ends flat, 23° off square to it, it lays 2. Held, the most lean
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
 TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 10.5, 8.5, 3}}},
+         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 10.5, 8.5, 3},
+          {"À", 8.0, 6.0, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}}},
         {"quillmarsh-catalog-notosans-1", {{"Á", 9.5, 8.0, 1}, {"á", 7.5, 6.5, 1}}},
         {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.0, 8}}},
@@ -944,7 +1005,9 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 // "â" (12.1° and 13.5°), "ê" (13.8° and 16.0°), "ô" (12.2° and 12.5°) and "û" (13.9° and
 // 18.5°) kept the turning column because their legs apart filled the flat apex 0.2 mm higher
 // at 10 mm, crossed a layer more or laid a leg's last row along its cut (up to 2.2 times the
-// stroke); each of those is held fair in an accent that stays clear of its letter.
+// stroke); each of those is held fair in an accent that stays clear of its letter. Bree Serif's
+// "Â" kept its circumflex turning over the apex, its rows fanned across it (10.7° and 7.3°, 22
+// stitches overlong at 25 mm), where its legs apart, sewn with the plain "A", stand as held.
 TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 {
     registerLetteringGeneration();
@@ -955,7 +1018,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
           {"û", 10.0, 11.0}}},
-        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.5, 6.5, 12}}},
     };
     expectLeanAtMost(most);
 }
