@@ -1411,7 +1411,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             const auto mine = extentAt5(entry.second), theirs = extentAt5(chosen);
             return mine.minY < theirs.minY - kFurtherAt5MM || mine.maxY > theirs.maxY + kFurtherAt5MM;
         });
-        log << stem << ": vertices parted between their legs in \""
+        log << stem << ": vertices parted between their legs" << (late ? " again" : "") << " in \""
             << takeHeadsApartWhereTheySewBetter(font, font, parted, trials,
                                                 HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
                                                                 .overlongShare = kOverlongShare,
