@@ -6860,6 +6860,38 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     return out;
 }
 
+void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns)
+{
+    // (The longest row must come out at most this share of what it was.)
+    constexpr double kShorterShare = 0.6;
+    for (auto& column : columns) {
+        if (!column || column->left.points.size() < 2 || column->right.points.size() < 2)
+            continue;
+        const double was = widestSpan(*column);
+        std::optional<SatinRails> best;
+        double bestSpan = kShorterShare * was;
+        for (const bool front : {true, false})
+            for (const bool leftRunsOn : {true, false}) {
+                SatinRails trial = *column;
+                auto& on = leftRunsOn ? trial.left.points : trial.right.points;
+                const auto& other = leftRunsOn ? trial.right.points : trial.left.points;
+                const FPoint corner = front ? other.front() : other.back();
+                if (corner.distance(front ? on.front() : on.back()) <= 0)
+                    continue;
+                if (front)
+                    on.insert(on.begin(), corner);
+                else
+                    on.push_back(corner);
+                if (const double span = widestSpan(trial); span < bestSpan) {
+                    bestSpan = span;
+                    best = std::move(trial);
+                }
+            }
+        if (best)
+            column = std::move(best);
+    }
+}
+
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
 {

@@ -298,5 +298,14 @@ void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns,
 // wide. The pieces in sewing order; the column alone where it ends in no beak.
 std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true);
 
+// The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
+// along the stroke, far longer than the column is wide (a hairline's end butted against the
+// thick leg that runs through the point of an "M", along that leg's side down to the point),
+// sewn to a point there: the rail ending at one corner of the end runs on along it to the
+// other, so that the rows cross the column down to the point, where they fanned out from the
+// crotch to lie along the whole end. Kept only where the column's longest row then comes out
+// at most six tenths as long.
+void pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns);
+
 } // namespace OutlineSatinConversion
 } // namespace qm

@@ -2589,5 +2589,45 @@ TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
     }
 }
 
+// A hairline butted against the thick leg that runs through the point of an "M" ends along
+// that leg's side, from the crotch down to the point: its end piece, squared, laid its first
+// row along the whole of it, 6 mm on a hairline 1.9 mm wide, and fanned its rows out from the
+// crotch. Sewn to a point, the rail ending at the crotch runs on along the end to the point,
+// and the rows cross the hairline down to it, the longest half as long; a column whose end is
+// no longer than it is wide (a leg's foot cut slanted along the baseline) stays as it is.
+TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    auto widest = [](const SatinRails& r) {
+        double most = 0;
+        for (int k = 0; k <= 50; ++k)
+            most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
+        return most;
+    };
+    const auto hairlineEnd = rails({{16.214, -5.932}, {16.562, -4.972}, {17.092, -6.45}},
+                                   {{15.087, 0}, {16.807, 0}, {18.891, -5.816}});
+    const auto slantedFoot = rails({{10.78, -20.95}, {15.84, -6.96}, {16.2, 0}}, {{7.69, -19.84}, {12.78, -5.86}, {13.6, 0}});
+    const std::vector<std::optional<SatinRails>> was = {hairlineEnd, slantedFoot, std::nullopt};
+    std::vector<std::optional<SatinRails>> columns = was;
+    OutlineSatinConversion::pointEndsAlongCuts(columns);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[1], was[1]);
+    EXPECT_FALSE(columns[2]);
+    ASSERT_TRUE(columns[0]);
+    const SatinRails& pointed = *columns[0];
+    EXPECT_GT(widest(*was[0]), 5.5);
+    EXPECT_LT(widest(pointed), 0.55 * widest(*was[0]));
+    // Both rails start at the point; the end at the hairline's square cut is as it was, and the
+    // outline the rails bound is the same.
+    EXPECT_EQ(pointed.left.points.front(), (FPoint{15.087, 0}));
+    EXPECT_EQ(pointed.right.points.front(), (FPoint{15.087, 0}));
+    EXPECT_EQ(pointed.left.points.back(), was[0]->left.points.back());
+    EXPECT_EQ(pointed.right.points.back(), was[0]->right.points.back());
+    EXPECT_EQ(std::vector<FPoint>(pointed.left.points.begin() + 1, pointed.left.points.end()), was[0]->left.points);
+    EXPECT_EQ(pointed.right.points, was[0]->right.points);
+}
+
 } // namespace
 } // namespace qm

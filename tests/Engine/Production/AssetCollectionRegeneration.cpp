@@ -876,6 +876,17 @@ struct HeadsApartTerms {
     // How much lower a glyph may reach at 10 mm, where it lays at most half the overlong
     // stitches at 25 mm.
     double dipAt10MM = 0;
+    // Where a glyph lays at most this share of the overlong stitches at 25 mm and fewer at 10
+    // and 25 mm together, it may lay more at 10 mm: legs run on to a vertex's point are longer,
+    // and their centre run, stepped evenly along them in steps of up to 2.5 mm, steps further
+    // than their stroke, 1 mm wide there, is wide and 0.6 mm, which reads as overlong.
+    double moreAt10WhereShareAt25 = 0;
+    // Whether a glyph leaning no more at 10 and 25 mm together than as chosen need only lay
+    // fewer overlong stitches at 25 mm, `overlongShare` of them holding where it leans more.
+    bool shareOnlyWhereLeaningMore = false;
+    // How many fewer overlong stitches at 10 and 25 mm together a glyph must lay to lean more at
+    // both sizes (0: any fewer at 25 mm).
+    int fewerToLeanMoreAtBoth = 0;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -917,11 +928,21 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
                    std::max(terms.edgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
         const int overlong25 = trials.overlong(character, other, 25), was25 = trials.overlong(character, glyph, 25);
-        if (overlong25 > was25 || overlong25 > terms.overlongShare * was25 ||
+        const int overlong10 = trials.overlong(character, other, 10), was10 = trials.overlong(character, glyph, 10);
+        const bool leansNoMore = trials.leanDegrees(character, other, 10) + trials.leanDegrees(character, other, 25) <=
+                                 trials.leanDegrees(character, glyph, 10) + trials.leanDegrees(character, glyph, 25);
+        const bool leansMoreAtBoth = trials.leanDegrees(character, other, 10) > trials.leanDegrees(character, glyph, 10) &&
+                                     trials.leanDegrees(character, other, 25) > trials.leanDegrees(character, glyph, 25);
+        const bool moreAt10Allowed = terms.moreAt10WhereShareAt25 > 0 &&
+                                     overlong25 <= terms.moreAt10WhereShareAt25 * was25 &&
+                                     overlong10 + overlong25 < was10 + was25;
+        if (overlong25 > was25 ||
+            (overlong25 > terms.overlongShare * was25 && !(terms.shareOnlyWhereLeaningMore && leansNoMore)) ||
             (overlong25 == was25 && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
             overMoreAt(10) ||
             overMoreAt(25) ||
-            trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
+            (overlong10 > was10 && !moreAt10Allowed) ||
+            (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline ? kPulledPastMM : 0,
@@ -1383,14 +1404,25 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // their legs to lie along the vertex's outer edge, read against the vertex's own centre
     // line: a glyph may lean up to 4.5 degrees more where it lays at most half the overlong
     // stitches at 25 mm (Oswald's "V" 11.4 degrees against 7.3 at 25 mm, its 13 overlong
-    // stitches across the crotch gone).
-    {
-        constexpr double kMeetMM = 0.1, kLeanSlackDegrees = 4.5, kOverlongShare = 0.5;
+    // stitches across the crotch gone). Tried again once the other cuts are chosen (below, `late`),
+    // a glyph may also lean more at one size where it leans no more over both together and lays
+    // fewer (Bree Serif's "W", 5.9 and 4.7 degrees at 10 and 25 mm against 8.5 and 3.1, 9
+    // overlong stitches at 25 mm against 16, its vertices no longer sewn in rows fanning down
+    // from the crotch), and where it lays at most a quarter of them at 25 mm and fewer at both
+    // sizes together, lay more at 10 mm, where its legs' centre runs step further (Barlow's "W",
+    // 24 overlong stitches at 25 mm to none, 13 at 10 mm to 15, its vertices sewn in rows
+    // across both legs); but one leaning more at both sizes must lay at least 10 fewer at both
+    // together (Noto Serif's "W", parted so, 8.9 and 7.3 degrees against 8.4 and 5.9 for 5 fewer).
+    // (Taken so before the other cuts, a glyph kept a form they then cut better.)
+    constexpr int kFewerToLeanMoreAtBoth = 10;
+    auto partVerticesWhereTheySewBetter = [&](bool late) {
+        constexpr double kMeetMM = 0.1, kLeanSlackDegrees = 4.5, kOverlongShare = 0.5, kMoreAt10Share = 0.25;
         EmbroideryFont parted = font;
         for (auto& [character, glyph] : parted.glyphs)
             glyph = withVerticesParted(glyph, kMeetMM);
         // (A leg's rows running round a flat apex pull out over its top; at 5 mm, where the
-        // trials do not sew, Noto Sans's "M" rose 0.1 mm more so. Such a glyph keeps its vertices.)
+        // trials do not sew, Noto Sans's "M" rose 0.1 mm more so, parted late too, though it then
+        // laid 2 overlong stitches at 25 mm against 13. Such a glyph keeps its vertices.)
         constexpr double kFurtherAt5MM = 0.05;
         std::erase_if(parted.glyphs, [&](const auto& entry) {
             auto extentAt5 = [&](const EmbroideryFont::Glyph& glyph) {
@@ -1403,12 +1435,16 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             const auto mine = extentAt5(entry.second), theirs = extentAt5(chosen);
             return mine.minY < theirs.minY - kFurtherAt5MM || mine.maxY > theirs.maxY + kFurtherAt5MM;
         });
-        log << stem << ": vertices parted between their legs in \""
-            << takeHeadsApartWhereTheySewBetter(
-                   font, font, parted, trials,
-                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+        log << stem << ": vertices parted between their legs" << (late ? " again" : "") << " in \""
+            << takeHeadsApartWhereTheySewBetter(font, font, parted, trials,
+                                                HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                                                .overlongShare = kOverlongShare,
+                                                                .moreAt10WhereShareAt25 = late ? kMoreAt10Share : 0,
+                                                                .shareOnlyWhereLeaningMore = late,
+                                                                .fewerToLeanMoreAtBoth = late ? kFewerToLeanMoreAtBoth : 0})
             << "\"\n";
-    }
+    };
+    partVerticesWhereTheySewBetter(false);
     // Then each glyph whose crossings, one stroke run through them (at slanted crossings of
     // strokes of one width, the two forks made one node), sew it better takes them so, judged
     // as vertices parted are: one diagonal runs through the crossing with its rows square to
@@ -1776,6 +1812,30 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // to 1, reads 1.48 where its fanned form read 1.37).
     takeWhereSquarer("dropped serifs parted off their arms", &OutlineSatinConversion::Options::partDroppedSerifs,
                      NewFormAllowance{0, 1.5, false, false, true});
+    // Then the vertices parted between their legs again, in the glyphs as now chosen (Barlow's
+    // "W", its legs cut where their rows lean, took them only so), and each glyph whose columns'
+    // ends lying along long slanted cuts, sewn to a point, sew it better takes them so, judged
+    // as vertices a leg runs through are, leaning more at both sizes as the vertices parted
+    // again may (Noto Serif's "M", its hairline butted against the thick leg running through its
+    // point, fanned its end's rows out from the crotch to lie along the thick leg's side, 6.4 mm
+    // long: 18 stitches overlong at 25 mm and 13 at 10 mm, 6 and 10 so, its rows 4.6 and 8.3
+    // degrees off square against 5.7 and 8.6).
+    partVerticesWhereTheySewBetter(true);
+    {
+        constexpr double kLeanSlackDegrees = 2.0, kOverlongShare = 0.5;
+        EmbroideryFont pointed = font;
+        for (auto& [character, glyph] : pointed.glyphs)
+            glyph = withVerticesParted(glyph, 0, [](std::vector<std::optional<SatinRails>>& columns, double) {
+                OutlineSatinConversion::pointEndsAlongCuts(columns);
+            });
+        log << stem << ": ends along slanted cuts sewn to a point in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, font, pointed, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                   .overlongShare = kOverlongShare,
+                                   .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
+            << "\"\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // An accent kept whole under its hooked ends for what its letter, converted with it, sewed

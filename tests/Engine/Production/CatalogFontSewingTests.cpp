@@ -1607,7 +1607,12 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // the legs). Parted between the legs, each leg's rows running on to the seam: held here, the
 // most overlong stitches and layers at 25 mm. Noto Sans's "W" kept 3 (up to 5.6 mm) where its
 // right leg ran through its bottom right vertex, its rows fanning across it from the tip;
-// that vertex parted too, none.
+// that vertex parted too, none. Barlow's "W" laid 24 (up to 5.0 mm, its vertices sewn in rows
+// across both legs), Oswald's "w" 16, Bree Serif's "W" 16 (up to 8.2 mm, its bottom vertices
+// sewn down from the crotch, 5 layers) until they were parted once their other cuts were
+// chosen. Noto Serif's "M", its hairline butted against the thick leg running through its
+// point, fanned the hairline's end from the crotch to lie along the thick leg's side, 18 (up
+// to 6.4 mm); that end sewn to the point, 6.
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -1621,6 +1626,10 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-oswald-1", "V", 1, 4},
         {"quillmarsh-catalog-barlowsemicondensed-1", "v", 2, 4},
         {"quillmarsh-catalog-notosans-1", "W", 3, 6},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "W", 1, 4},
+        {"quillmarsh-catalog-oswald-1", "w", 3, 7},
+        {"quillmarsh-catalog-breeserif-1", "W", 10, 4},
+        {"quillmarsh-catalog-notoserif-1", "M", 7, 5},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
