@@ -53,6 +53,8 @@ std::filesystem::path outputFolder()
 const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
 // The accented letters whose accent is a circumflex.
 const std::string kCircumflexed = "ÂÊÎÔÛâêîôû";
+// The accented letters whose accent is a cedilla.
+const std::string kCedillaed = "Çç";
 
 // The conversion's default characters, the slash and curly quotes, and every other
 // character the catalog letters that is not an accented letter.
@@ -1744,33 +1746,53 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // but cut where its rows lean. Each letter takes the first that, so sewn, stands squarer or
     // lays fewer overlong stitches and sews no worse (its top may rise as an apex's may: nothing
     // stands above an accent).
-    for (const bool whole : {false, true}) {
+    // A cedilla's short neck turns sharply into its hook, too short a stretch to be cut at the
+    // corner, and one column from the neck to the tail fans its rows round the turn, laying them
+    // along the hook's top (Oswald's "ç" 25 stitches overlong at 25 mm, Lora's 20, Noto Sans's
+    // "Ç" 19, Noto Serif's "ç" 12), whatever the bowl above it leans: the cedilla letters are sewn
+    // in a third form too, their columns cut at two places together where their rows lean (the
+    // neck apart from the hook, the hook apart from the tail). The neck's last row lies along its
+    // foot where the hook leaves it, reading up to 3 times the sliver beside it (Lora's "ç" 2.85),
+    // and a letter laying at most a quarter of the overlong stitches may lean up to 2 degrees
+    // more at one size (Lora's "ç" 9.2 degrees at 10 mm against 7.3, 8.1 at 25 against 12.4).
+    struct AccentForm {
+        bool whole = false, twice = false;
+        std::string characters = kAccented;
+    };
+    for (const AccentForm& form : {AccentForm{}, AccentForm{true}, AccentForm{false, true, kCedillaed}}) {
         if (!accents)
             break;
         TrueTypeConversion::Options accentOptions = fontOptions;
-        accentOptions.outline.squareHookedEnds = !whole;
-        accentOptions.outline.cutColumnsWhereRowsLean = whole;
+        accentOptions.outline.squareHookedEnds = !form.whole;
+        accentOptions.outline.cutColumnsWhereRowsLean = form.whole || form.twice;
+        accentOptions.outline.cutColumnsTwiceWhereRowsLean = form.twice;
         EmbroideryFont other = font;
-        addAccentedLetters(other, source, accentOptions);
+        addAccentedLetters(other, source, accentOptions, form.characters);
         sewAccentedLettersAsTheirPlainLetters(other, source, options);
         // (Nor where it leaves a bare patch inside the letter: Oswald's "ç", its cedilla cut where
         // its rows lean, left one at 25 mm where the bowl meets it.)
         std::erase_if(other.glyphs, [&](const auto& entry) {
-            if (kAccented.find(entry.first) == std::string::npos)
+            if (form.characters.find(entry.first) == std::string::npos)
                 return true;
             const auto& chosen = font.glyphs.at(entry.first);
             return GlyphTrials::sameForm(entry.second, chosen) ||
                    trials.sewnCounters(entry.first, entry.second, 10) > trials.sewnCounters(entry.first, chosen, 10) ||
                    trials.sewnCounters(entry.first, entry.second, 25) > trials.sewnCounters(entry.first, chosen, 25);
         });
-        keepOtherUnlessSquarerAndNoWorse(other, font, trials, NewFormAllowance{0.02, 0, false, false, true});
+        constexpr double kNeckRowOver = 3.0, kNeckLeanDegrees = 2.0;
+        keepOtherUnlessSquarerAndNoWorse(other, font, trials,
+                                         form.twice ? NewFormAllowance{0.02, kNeckRowOver, false, false, true, kNeckLeanDegrees}
+                                                    : NewFormAllowance{0.02, 0, false, false, true});
         std::string taken;
         for (auto& [character, glyph] : other.glyphs)
             if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
                 font.glyphs[character] = std::move(glyph);
                 taken += character;
             }
-        log << stem << ": accents " << (whole ? "whole under hooked ends, cut where their rows lean," : "as the font converts them")
+        log << stem << ": accents "
+            << (form.twice   ? "cut twice where their rows lean,"
+                : form.whole ? "whole under hooked ends, cut where their rows lean,"
+                             : "as the font converts them")
             << " in \"" << taken << "\"\n";
     }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
