@@ -1542,6 +1542,30 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, twiceOptions).font, trials);
         log << stem << ": columns cut twice where their rows lean in \"" << taken << "\"\n";
     }
+    // Then each glyph whose hook turns back a little into its stem (a "?"), cut where it turns
+    // back, is tried with its long columns cut at two places together where their rows lean too,
+    // whatever it leans, on the same terms: Oswald's "?", cut where it turns back and where its
+    // rows lean, stood at 9.0 and 8.8 degrees, its terminal's rows fanning along the hook (15
+    // stitches overlong at 25 mm, 4 at 10); so cut, none. (Only the glyphs the turn back changes
+    // are tried.)
+    {
+        TrueTypeConversion::Options turnOptions = fontOptions;
+        turnOptions.outline.cutShallowInflections = true;
+        TrueTypeConversion::Options twiceOptions = turnOptions;
+        twiceOptions.outline.cutColumnsWhereRowsLean = true;
+        twiceOptions.outline.cutColumnsTwiceWhereRowsLean = true;
+        twiceOptions.preserveKerning = false;
+        twiceOptions.characters.clear();
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, turnOptions).font.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                twiceOptions.characters += character;
+        std::string taken;
+        if (!twiceOptions.characters.empty())
+            taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, twiceOptions).font, trials);
+        log << stem << ": stretches cut where they turn back, columns cut twice where their rows lean, in \"" << taken
+            << "\" (of \"" << twiceOptions.characters << "\")\n";
+    }
     // Bowls are cut halfway only in glyphs whose rows lean 13 degrees or more as chosen: the
     // cut's joins pile a layer more and shift a glyph's edges, a cost only such rows are worth.
     // (A bowl's cut lays its last row along the cut, reading up to 1.75 times the stroke it
