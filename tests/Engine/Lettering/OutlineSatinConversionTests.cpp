@@ -1292,6 +1292,79 @@ TEST(OutlineSatinConversion, SerifsDroppingOffAnArmSewApartFromIt)
     }
 }
 
+// A bowl 4 wide (radii 8 to 12) bending round through a third of a turn into a beak cut upright,
+// the beak's serif rising `drop` above the bowl's inner side and `across` wide along it (the
+// bottom beak of a slab serif "C"): the bowl bends on round up to its end, with no stretch
+// running straight beyond a cut there, and the drop was never parted off: the bowl's last
+// column turned its rows from across the bowl into the drop, fanning round the inner corner
+// (Bree Serif's "C" laid 16 stitches over their strokes at 25 mm). Cut square to the bowl where
+// it bends, the drop is parted off along the line of the bowl's side and sewn as a piece of its
+// own, its rows lying level across it.
+TEST(OutlineSatinConversion, SerifsDroppingOffABowlsEndSewApartFromIt)
+{
+    struct Beak {
+        std::vector<PolygonGeometry::Region> regions;
+        double foot = 0;
+    };
+    auto beak = [](double drop, double across) {
+        const double d = std::numbers::pi / 180;
+        Polyline ring;
+        ring.closed = true;
+        for (int i = 0; i <= 40; ++i) {
+            const double a = (180 + 120.0 * i / 40) * d;
+            ring.points.push_back({12 * std::cos(a), 12 * std::sin(a)});
+        }
+        const double end = ring.points.back().x, innerAtEnd = -std::sqrt(64 - end * end);
+        const double foot = end - across, innerAtFoot = -std::sqrt(64 - foot * foot);
+        ring.points.push_back({end, innerAtEnd + drop});
+        ring.points.push_back({foot, innerAtEnd + drop});
+        const double from = std::atan2(innerAtFoot, foot) / d + 360;
+        for (int i = 0; i <= 40; ++i) {
+            const double a = (from + (180 - from) * i / 40) * d;
+            ring.points.push_back({8 * std::cos(a), 8 * std::sin(a)});
+        }
+        return Beak{shape({ring}), foot};
+    };
+    {
+        const Beak c = beak(3.0, 2.4);
+        // The most a row of a piece lying in the drop (its rails' points on average inside the
+        // bowl's inner side, beside the beak) stands off level; nothing where no piece lies there.
+        auto dropRows = [&](const OutlineSatinConversion::Options& options) -> std::optional<double> {
+            std::optional<double> worst;
+            for (const auto& object : convertedAsSatin(c.regions, options).objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                FPoint sum{0, 0};
+                for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+                    for (const FPoint& p : rail->points)
+                        sum = {sum.x + p.x, sum.y + p.y};
+                const double count = double(satin->rails.left.points.size() + satin->rails.right.points.size());
+                if (std::hypot(sum.x / count, sum.y / count) >= 8 || sum.x / count < c.foot)
+                    continue;
+                double off = 0;
+                for (int k = 0; k <= 20; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 20.0), b = pointAt(satin->rails.right, k / 20.0);
+                    if (a.distance(b) > 0.5)
+                        off = std::max(off, std::asin(std::min(1.0, std::fabs(b.y - a.y) / a.distance(b))) * 180 /
+                                                std::numbers::pi);
+                }
+                worst = std::max(worst.value_or(0.0), off);
+            }
+            return worst;
+        };
+        OutlineSatinConversion::Options hooked;
+        hooked.squareHookedEnds = true;
+        hooked.flatEnds = true;
+        OutlineSatinConversion::Options parted = hooked;
+        parted.partDroppedSerifs = true;
+        EXPECT_FALSE(dropRows(hooked).has_value());
+        const auto apart = dropRows(parted);
+        ASSERT_TRUE(apart.has_value());
+        EXPECT_LE(*apart, 12.0);
+    }
+}
+
 // A stem under a flat-topped head whose spur juts out over a wide bracket (the heads of a
 // serif "u"), its hooked end squared, sewed the head as a short piece whose rows turned from
 // square at the cut into the spur: above the stem they ran from the bracket up across to the

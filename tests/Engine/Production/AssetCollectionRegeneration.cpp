@@ -53,6 +53,8 @@ std::filesystem::path outputFolder()
 const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
 // The accented letters whose accent is a circumflex.
 const std::string kCircumflexed = "ÂÊÎÔÛâêîôû";
+// The accented letters whose accent is a cedilla.
+const std::string kCedillaed = "Çç";
 
 // The conversion's default characters, the slash and curly quotes, and every other
 // character the catalog letters that is not an accented letter.
@@ -1602,6 +1604,30 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, twiceOptions).font, trials);
         log << stem << ": columns cut twice where their rows lean in \"" << taken << "\"\n";
     }
+    // Then each glyph whose hook turns back a little into its stem (a "?"), cut where it turns
+    // back, is tried with its long columns cut at two places together where their rows lean too,
+    // whatever it leans, on the same terms: Oswald's "?", cut where it turns back and where its
+    // rows lean, stood at 9.0 and 8.8 degrees, its terminal's rows fanning along the hook (15
+    // stitches overlong at 25 mm, 4 at 10); so cut, none. (Only the glyphs the turn back changes
+    // are tried.)
+    {
+        TrueTypeConversion::Options turnOptions = fontOptions;
+        turnOptions.outline.cutShallowInflections = true;
+        TrueTypeConversion::Options twiceOptions = turnOptions;
+        twiceOptions.outline.cutColumnsWhereRowsLean = true;
+        twiceOptions.outline.cutColumnsTwiceWhereRowsLean = true;
+        twiceOptions.preserveKerning = false;
+        twiceOptions.characters.clear();
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, turnOptions).font.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                twiceOptions.characters += character;
+        std::string taken;
+        if (!twiceOptions.characters.empty())
+            taken = takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, twiceOptions).font, trials);
+        log << stem << ": stretches cut where they turn back, columns cut twice where their rows lean, in \"" << taken
+            << "\" (of \"" << twiceOptions.characters << "\")\n";
+    }
     // Bowls are cut halfway only in glyphs whose rows lean 13 degrees or more as chosen: the
     // cut's joins pile a layer more and shift a glyph's edges, a cost only such rows are worth.
     // (A bowl's cut lays its last row along the cut, reading up to 1.75 times the stroke it
@@ -1853,35 +1879,51 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // column's ends (the level top and foot of Oswald's acute and grave, 23 degrees off square
     // to the wedge, where split at a corner the rows fanned from the top along the wedge: "À" 6
     // stitches overlong at 25 mm, 2 so).
+    // A cedilla's short neck turns sharply into its hook, too short a stretch to be cut at the
+    // corner, and one column from the neck to the tail fans its rows round the turn, laying them
+    // along the hook's top (Oswald's "ç" 25 stitches overlong at 25 mm, Lora's 20, Noto Sans's
+    // "Ç" 19, Noto Serif's "ç" 12), whatever the bowl above it leans: the cedilla letters are sewn
+    // in a third form too, their columns cut at two places together where their rows lean (the
+    // neck apart from the hook, the hook apart from the tail). The neck's last row lies along its
+    // foot where the hook leaves it, reading up to 3 times the sliver beside it (Lora's "ç" 2.85),
+    // and a letter laying at most a quarter of the overlong stitches may lean up to 2 degrees
+    // more at one size (Lora's "ç" 9.2 degrees at 10 mm against 7.3, 8.1 at 25 against 12.4).
     struct AccentForm {
         const char* what;
-        bool whole = false, apexes = false, slanted = false;
+        bool whole = false, twice = false, apexes = false, slanted = false;
+        std::string characters = kAccented;
     };
-    for (const AccentForm& form : {AccentForm{"as the font converts them"},
-                                   AccentForm{"whole under hooked ends, cut where their rows lean,", true},
-                                   AccentForm{"with corners over flat apexes", false, true},
-                                   AccentForm{"with slanted flat ends", false, false, true}}) {
+    for (const AccentForm& form :
+         {AccentForm{"as the font converts them"},
+          AccentForm{"whole under hooked ends, cut where their rows lean,", true},
+          AccentForm{"cut twice where their rows lean,", false, true, false, false, kCedillaed},
+          AccentForm{"with corners over flat apexes", false, false, true, false, kCircumflexed},
+          AccentForm{"with slanted flat ends", false, false, false, true}}) {
         if (!accents)
             break;
         TrueTypeConversion::Options accentOptions = fontOptions;
         accentOptions.outline.squareHookedEnds = !form.whole;
-        accentOptions.outline.cutColumnsWhereRowsLean = form.whole;
+        accentOptions.outline.cutColumnsWhereRowsLean = form.whole || form.twice;
+        accentOptions.outline.cutColumnsTwiceWhereRowsLean = form.twice;
         accentOptions.outline.cornersOverFlatApexes = form.apexes;
         accentOptions.outline.slantedFlatEnds = form.slanted;
         EmbroideryFont other = font;
-        addAccentedLetters(other, source, accentOptions, form.apexes ? kCircumflexed : kAccented);
+        addAccentedLetters(other, source, accentOptions, form.characters);
         sewAccentedLettersAsTheirPlainLetters(other, source, options);
         // (Nor where it leaves a bare patch inside the letter: Oswald's "ç", its cedilla cut where
         // its rows lean, left one at 25 mm where the bowl meets it.)
         std::erase_if(other.glyphs, [&](const auto& entry) {
-            if (kAccented.find(entry.first) == std::string::npos)
+            if (form.characters.find(entry.first) == std::string::npos)
                 return true;
             const auto& chosen = font.glyphs.at(entry.first);
             return GlyphTrials::sameForm(entry.second, chosen) ||
                    trials.sewnCounters(entry.first, entry.second, 10) > trials.sewnCounters(entry.first, chosen, 10) ||
                    trials.sewnCounters(entry.first, entry.second, 25) > trials.sewnCounters(entry.first, chosen, 25);
         });
-        keepOtherUnlessSquarerAndNoWorse(other, font, trials, NewFormAllowance{0.02, 0, false, false, true});
+        constexpr double kNeckRowOver = 3.0, kNeckLeanDegrees = 2.0;
+        keepOtherUnlessSquarerAndNoWorse(other, font, trials,
+                                         form.twice ? NewFormAllowance{0.02, kNeckRowOver, false, false, true, kNeckLeanDegrees}
+                                                    : NewFormAllowance{0.02, 0, false, false, true});
         std::string taken;
         for (auto& [character, glyph] : other.glyphs)
             if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {

@@ -1030,16 +1030,39 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 // "?" 10.3° and 13.7° with its neck's rows lying level across the diagonal, 49 stitches
 // overlong at 25 mm. Cut where it turns back, each stands as held here: the most (degrees, at
 // 10 and 25 mm; where held, overlong stitches at 25 mm). (Bree Serif's "?" 12.2° and 12.2°
-// so, 6 overlong; 8.7° and 8.0°, none, once the beak of its hook was parted off its bend.)
+// so, 6 overlong; 8.7° and 8.0°, none, once the beak of its hook was parted off its bend.
+// Oswald's "?", so cut, fanned its terminal's rows along the hook, 15 stitches overlong at 25
+// mm; with its columns also cut at two places together where their rows lean, none, 8.0° and
+// 5.6°. Noto Serif's "?" so, 10.3° and 10.5°.)
 TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"?", 10.5, 9.7}}},
+        {"quillmarsh-catalog-oswald-1", {{"?", 8.5, 6.1, 0}}},
         {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
-        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 11.4, 12.6, 3}}},
+        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 10.8, 11.0, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
         {"quillmarsh-catalog-breeserif-1", {{"?", 9.2, 8.5, 1}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// A cedilla's short neck turns sharply into its hook, too short a stretch to be cut at the
+// corner, and one column from the neck to the tail fanned its rows round the turn, laying them
+// along the hook's top: at 25 mm Oswald's "ç" laid 25 stitches longer than the stroke they
+// crossed, Lora's "ç" 20 (12.4°), Noto Sans's "Ç" 19, Noto Serif's "ç" 12 and "Ç" 8 (10.1°).
+// With their columns cut at two places together where their rows lean (the neck apart from the
+// hook, the hook from its tail), each stands as held here: the most lean (degrees, at 10 and
+// 25 mm) and stitches too long at 25 mm.
+TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"ç", 7.8, 9.3, 5}}},
+        {"quillmarsh-catalog-lora-1", {{"ç", 9.7, 8.6, 4}}},
+        {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
+        {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 8.0, 8.2, 3}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
     };
     expectLeanAtMost(most);
 }
