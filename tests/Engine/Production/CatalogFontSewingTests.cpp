@@ -973,7 +973,7 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"?", 10.5, 9.7}}},
-        {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
+        {"quillmarsh-catalog-lora-1", {{"5", 8.4, 5.3}}},
         {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 11.4, 12.6, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
         {"quillmarsh-catalog-breeserif-1", {{"?", 12.7, 12.7}}},
