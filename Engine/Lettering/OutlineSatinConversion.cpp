@@ -1856,6 +1856,22 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             turns.push_back(*run);
         for (std::size_t t = 0; t < turns.size(); ++t) {
             const Turn& turn = turns[t];
+            // With dropped serifs parted off their arms, a turn into a serif at a free end, from
+            // three quarters of a stroke width to one and a half beyond the turn (the rising
+            // serif at the end of a serif "E"'s foot), is no corner: the column runs on round it
+            // to its end, where the serif is parted off along the line of the arm's side. (Where
+            // the centre line veers into a corner of the end, nearer the end, it stays one.)
+            if (options.partDroppedSerifs && !s.closed) {
+                constexpr double kDropWidths = 1.5, kLeastDropWidths = 0.75;
+                double toFirst = 0, toLast = 0;
+                for (std::size_t i = first; i < turn.index; ++i)
+                    toFirst += s.points[i].distance(s.points[i + 1]);
+                for (std::size_t i = turn.index; i < last; ++i)
+                    toLast += s.points[i].distance(s.points[i + 1]);
+                const double drop = kDropWidths * 2 * s.radius[turn.index], least = kLeastDropWidths * 2 * s.radius[turn.index];
+                if ((!startCut && toFirst <= drop && toFirst >= least) || (!endCut && toLast <= drop && toLast >= least))
+                    continue;
+            }
             const CornerJoin join = corner < joins.size() ? joins[corner] : CornerJoin::mitre;
             ++corner;
             const Candidate mitre{turn.index, unit(sub(turn.after, turn.before)), kCornerCutReach, false};
@@ -2585,13 +2601,16 @@ struct Piece {
     bool dot = false;
     // The segments lying in the piece.
     std::vector<std::size_t> held = {};
+    // Parted off its column's end along the line of the column's side (an arm's end, the
+    // serif dropping off it): sewn as it is, not cut again as a column of its own.
+    bool parted = false;
 };
 
 // The segment a piece sews as a column of its own running over more than `samples` samples
 // (not a fill, a dot, a serif sewn across its thickness or a corner's cap), or nothing.
 std::optional<std::size_t> plainColumnOf(const Piece& piece, const std::vector<Segment>& segments, std::size_t samples)
 {
-    if (!piece.rails || piece.dot || piece.held.size() != 1)
+    if (!piece.rails || piece.dot || piece.parted || piece.held.size() != 1)
         return std::nullopt;
     const Segment& segment = segments[piece.held.front()];
     if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + samples)
@@ -2653,8 +2672,13 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
 
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
                                      double cell, const OutlineSatinConversion::Options& options);
+// A side rounding a corner into a serif's drop is parted from the arm's end once it has
+// turned this far off the arm, so that the drop keeps a straight side.
+constexpr double kDropCornerDegrees = 70.0;
 std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Region& part, const Cut& cut, double cell,
-                                                    const OutlineSatinConversion::Options& options);
+                                                    const OutlineSatinConversion::Options& options,
+                                                    std::optional<FPoint> along = std::nullopt,
+                                                    double cornerDegrees = kDropCornerDegrees, double dropsReach = 0);
 
 // `area` less the knives laid over it, the knives united first so that where two overlap
 // they cut once. Throws PolygonGeometry::Failure.
@@ -3357,10 +3381,6 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
     return out;
 }
 
-// A side rounding a corner into a serif's drop is parted from the arm's end once it has
-// turned this far off the arm, so that the drop keeps a straight side.
-constexpr double kDropCornerDegrees = 70.0;
-
 // The drops of a serif parted off its arm's end (`apart`, see headBeyondTheSide), each sewn
 // with its rows across it, square to the way it runs off the side's cut (down from the arm,
 // or along a flag leaving it at a slant): down its sides from the cut to its end, or across
@@ -3419,17 +3439,21 @@ std::optional<std::vector<Piece>> dropsSewnAcross(const HeadParts& apart, double
 // Sewn whole from the cut, its rails close at opposite corners of the serif and every row
 // runs diagonally across it, up to one and a half times the arm's width. Nothing where the
 // serif does not part so or a piece would not sew cleanly.
+// The arm runs on square to the cut, or `along` that way where given; its side is parted from
+// where it has turned `cornerDegrees` off the arm; the drops' rows may reach as far as
+// `dropsReach` (a bracketed drop's, across its bracket, as far as the fanned rows did).
 std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Region& part, const Cut& cut, double cell,
-                                                    const OutlineSatinConversion::Options& options)
+                                                    const OutlineSatinConversion::Options& options,
+                                                    std::optional<FPoint> along, double cornerDegrees, double dropsReach)
 {
     const double across = cut.a.distance(cut.b);
     if (across <= 0)
         return std::nullopt;
-    FPoint outward = perpendicular(unit(sub(cut.b, cut.a)));
+    FPoint outward = along.value_or(perpendicular(unit(sub(cut.b, cut.a))));
     const FPoint middle = scaled(add(cut.a, cut.b), 0.5);
     if (!Outline(ringsOf(part)).inside(add(middle, scaled(outward, 2 * cell))))
         outward = scaled(outward, -1);
-    const auto apart = headBeyondTheSide(part, cut, outward, cell, false, kDropCornerDegrees);
+    const auto apart = headBeyondTheSide(part, cut, outward, cell, false, cornerDegrees);
     if (!apart || apart->heads.size() != 1)
         return std::nullopt;
     const double reach = std::min(options.maxSatinWidthMM, kLongestReach * across);
@@ -3439,7 +3463,11 @@ std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Regio
     Piece end{railsDownTheSides(apart->end.outline.points, cut, cell), apart->end, nullptr};
     if (!fits(end))
         return std::nullopt;
-    auto drops = dropsSewnAcross(*apart, cell, options, {}, fits);
+    const double dropReach = std::min(options.maxSatinWidthMM, std::max(reach, dropsReach));
+    auto dropFits = [&](const Piece& trial) {
+        return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) && widestSpan(*trial.rails) <= dropReach;
+    };
+    auto drops = dropsSewnAcross(*apart, cell, options, {}, dropFits);
     if (!drops)
         return std::nullopt;
     drops->insert(drops->begin(), std::move(end));
@@ -5977,6 +6005,83 @@ int overlongRows(const std::vector<Piece>& pieces, const Outline& outline, doubl
     return count;
 }
 
+// With dropped serifs parted off their arms: a column cut off an arm at one end that turns
+// at its free end round a corner into a serif dropping off the arm (the bracketed ends of a
+// serif "T"'s bar or an "E"'s arms, the centre line running on round the corner down the
+// drop) fans its rows round the inner corner, the rows at the outer corner running along the
+// arm. It is parted along the line of the arm's side (see droppedSerifApart): the arm's end
+// sewn on square to the arm, the drop with its rows across it, where its rows then run over
+// their stroke less. The side is parted where it has turned most of the way into the drop,
+// or, round a long bracket, where it leaves the arm's line: of those, where the rows run
+// over their stroke least. `letter` is the region's outline.
+void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& letter, double cell,
+                         const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kArmStraightDegrees = 45.0; // the arm turns this little about the cut
+    constexpr double kDropWidths = 0.5;          // the free end hangs this far off its line
+    constexpr double kFannedOver = 1.1;          // and its rows, fanned, run this far over their stroke
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
+        const auto column = plainColumnOf(pieces[p], segments, 2);
+        if (!column)
+            continue;
+        const Segment& segment = segments[*column];
+        if (bool(segment.startCut) == bool(segment.endCut))
+            continue;
+        // The arm's way, taken a stroke width back from the cut on the stroke it was cut off
+        // (at the cut the centre line already bends down into the drop), and the drop's, half a
+        // stroke width in from the free end (where the centre line may veer into a corner).
+        const Stroke& s = *segment.stroke;
+        const int inwards = segment.startCut ? 1 : -1;
+        const double width = segmentWidth(segment);
+        auto stepped = [&](std::size_t from, int way, double length) {
+            std::size_t i = from;
+            for (double travelled = 0; travelled < length && (way < 0 ? i > 0 : i + 1 < s.points.size());) {
+                const std::size_t next = way < 0 ? i - 1 : i + 1;
+                travelled += s.points[next].distance(s.points[i]);
+                i = next;
+            }
+            return i;
+        };
+        auto tangent = [&](std::size_t i) {
+            return scaled(tangentAt(s.points, i, std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)))),
+                          inwards);
+        };
+        const std::size_t cutAt = segment.startCut ? segment.first : segment.last;
+        const FPoint arm = tangent(stepped(cutAt, -inwards, width));
+        // (Only where the column was cut off an arm running on fairly straight beyond the cut,
+        // not at a corner, and its free end hangs off the arm's line by half a stroke width or more.)
+        const FPoint tip = s.points[segment.startCut ? segment.last : segment.first];
+        if (angleBetween(arm, tangent(stepped(cutAt, inwards, width / 2))) > kArmStraightDegrees ||
+            std::fabs(cross(arm, sub(tip, s.points[cutAt]))) < kDropWidths * width)
+            continue;
+        const double was = worstOvershoot({pieces[p]}, letter, cell);
+        if (was < kFannedOver)
+            continue;
+        std::optional<std::vector<Piece>> apart;
+        double now = was;
+        for (const double corner : {kDropCornerDegrees, 45.0, 30.0, 20.0}) {
+            auto trial = droppedSerifApart(pieces[p].area, *(segment.startCut ? segment.startCut : segment.endCut), cell,
+                                           options, arm, corner, widestSpan(*pieces[p].rails));
+            const double over = trial ? worstOvershoot(*trial, letter, cell) : 0;
+            if (trial && over < now) {
+                now = over;
+                apart = std::move(trial);
+            }
+        }
+        if (!apart)
+            continue;
+        const std::vector<std::size_t> held = pieces[p].held;
+        for (Piece& piece : *apart) {
+            piece.held = held;
+            piece.parted = true;
+        }
+        pieces[p] = std::move(apart->front());
+        for (std::size_t k = 1; k < apart->size(); ++k)
+            pieces.push_back(std::move((*apart)[k]));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Vertices parted between their legs.
 
@@ -6275,6 +6380,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             giveJoinWedgesToBowls(region, segments, cell, options, stretchesAtBends, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
+        if (options.partDroppedSerifs)
+            partDropsOffColumns(segments, outline, cell, options, out);
         if (options.cutColumnsWhereRowsLean)
             cutColumnsWhereRowsLean(segments, cell, options.cutColumnsTwiceWhereRowsLean, out);
         if (out.size() > kMostPiecesPerRegion) {

@@ -44,8 +44,13 @@ struct Options {
     // round the inner corner into the drop, is parted along the line of the arm's side there:
     // the arm's end is sewn square across the arm and the drop with its rows across it, or
     // the end is sewn whole across its narrowest (a serif standing across the arm's end),
-    // whichever leans less. Off unless asked for: a drop as long as the arm is wide sews a
-    // column of its own beside the arm's end.
+    // whichever leans less. So is a column cut off an arm that runs on at its free end round a
+    // bracketed corner down into such a drop (the arms of a serif "E" or "T", whose centre line
+    // turns down the drop: its rows fanned round the corner), a short serif at a free end then
+    // being no corner to mitre: the arm sewn on square to its end, the drop across, its rows
+    // reaching across its bracket as far as the fanned rows did, where they then run over
+    // their stroke less. Off unless asked for: a drop as long as the arm is wide sews a column
+    // of its own beside the arm's end.
     bool partDroppedSerifs = false;
     // With hooked heads squared: the head's spur is parted off along the line of the stem's
     // side and sewn as a short column from that line out to its tip, the head between the

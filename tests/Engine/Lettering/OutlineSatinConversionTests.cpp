@@ -1365,6 +1365,102 @@ TEST(OutlineSatinConversion, SerifsDroppingOffABowlsEndSewApartFromIt)
     }
 }
 
+// A bar 2.1 thick and 24 long over a stem 3 wide, each end turning down through a bracket of
+// the radius `bracket` into a drop 2.3 wide, tapering below it to 1.7 at its foot 4.1 below
+// the bar's top (the bar of a serif "T"): the bar's centre line runs on round the bracket down
+// each drop.
+std::vector<PolygonGeometry::Region> barWithBracketedDrops(double bracket)
+{
+    const double pi = std::numbers::pi;
+    constexpr double kTop = 25, kUnder = 22.9, kFoot = 21.9, kLong = 24, kDrop = 2.3, kTaper = 0.6;
+    std::vector<Polyline> rings{rectangle(0, kUnder, kLong, kTop), rectangle(10.5, 0, 13.5, kUnder + 0.05)};
+    for (const bool left : {false, true}) {
+        const double inner = kLong - kDrop;
+        Polyline drop{{{kLong, kUnder + 0.05},
+                       {kLong, kFoot - 1},
+                       {inner + kTaper, kFoot - 1},
+                       {inner, kUnder - bracket},
+                       {inner, kUnder + 0.05}},
+                      true};
+        Polyline fillet{{{inner + 0.05, kUnder + 0.05}, {inner + 0.05, kUnder - bracket}}, true};
+        for (int k = 0; k <= 12; ++k) {
+            const double a = k * pi / 24;
+            fillet.points.push_back({inner - bracket + bracket * std::cos(a), kUnder - bracket + bracket * std::sin(a)});
+        }
+        fillet.points.push_back({inner - bracket, kUnder + 0.05});
+        for (Polyline* ring : {&drop, &fillet}) {
+            if (left)
+                for (FPoint& p : ring->points)
+                    p.x = kLong - p.x;
+            rings.push_back(*ring);
+        }
+    }
+    // (Turned over, a ring runs the other way round: each is set to run anticlockwise again.)
+    for (Polyline& ring : rings) {
+        double twice = 0;
+        for (std::size_t i = 0; i < ring.points.size(); ++i) {
+            const FPoint& a = ring.points[i];
+            const FPoint& b = ring.points[(i + 1) % ring.points.size()];
+            twice += a.x * b.y - a.y * b.x;
+        }
+        if (twice < 0)
+            std::reverse(ring.points.begin(), ring.points.end());
+    }
+    return shape(rings);
+}
+
+// A bar cut off its stem whose end turns down through a wide bracket into a tapering drop (the
+// bracketed drop serifs of Noto Serif's "T" and "E", Lora's "T" and "E"): its centre line runs
+// on round the corner down the drop, and the column from the cut to the drop's foot fanned its
+// rows round the bracket, the rows at the outer corner running along the bar and the drop at
+// once. With dropped serifs parted off their arms, the bar's end is sewn on square to the bar
+// and the drop across, no row fanning, none longer than the fanned ones.
+TEST(OutlineSatinConversion, BracketedDropsAtTheEndsOfACutBarSewApartFromIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    const Case cases[] = {
+        {"under a bracket half as deep as the bar is thick", barWithBracketedDrops(1.1)},
+        {"under a narrower bracket", barWithBracketedDrops(0.9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The rows beside the stem (the bar's ends and the drops): the worst off both level and
+        // upright (a fanned row stands off both), and the longest.
+        auto sewn = [&](const OutlineSatinConversion::Options& options, double& longest) {
+            const auto result = convertedAsSatin(c.regions, options);
+            double worst = 0;
+            longest = 0;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                for (int k = 0; k <= 40; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                    const double row = a.distance(b);
+                    if (row <= 0.5 || std::fabs((a.x + b.x) / 2 - 12) < 5)
+                        continue;
+                    longest = std::max(longest, row);
+                    const double offLevel = std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / std::numbers::pi;
+                    worst = std::max(worst, std::min(offLevel, 90 - offLevel));
+                }
+            }
+            return worst;
+        };
+        OutlineSatinConversion::Options hooked;
+        hooked.squareHookedEnds = true;
+        OutlineSatinConversion::Options parted = hooked;
+        parted.partDroppedSerifs = true;
+        double fannedLongest = 0, partedLongest = 0;
+        const double fanned = sewn(hooked, fannedLongest), apart = sewn(parted, partedLongest);
+        EXPECT_GE(fanned, 30.0);
+        EXPECT_LE(apart, 10.0);
+        EXPECT_LE(partedLongest, fannedLongest + 0.05);
+    }
+}
+
 // A stem under a flat-topped head whose spur juts out over a wide bracket (the heads of a
 // serif "u"), its hooked end squared, sewed the head as a short piece whose rows turned from
 // square at the cut into the spur: above the stem they ran from the bracket up across to the

@@ -1809,7 +1809,9 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // fonts the glyphs so taken piled a layer or two more at 10 mm, Noto Sans's "X" 6 against
     // 4, or left a bare patch in an accented letter, Oswald's "À" at 25 mm.) The ends so cut
     // are tried again with the diagonals' heads sewn apart (Noto Serif's "W" and "X", their
-    // rows 6 degrees squarer) and with the ends at their tips (its "N").
+    // rows 6 degrees squarer), with the ends at their tips (its "N") and with the serifs
+    // dropping off its arms parted off them (its "T" and "E", their bracketed drops fanning
+    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so).
     if (stem == "notoserif") {
         TrueTypeConversion::Options flareOptions = fontOptions;
         flareOptions.outline.endsIntoFlares = true;
@@ -1820,7 +1822,9 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         for (const auto& [what, change] :
              std::initializer_list<std::pair<const char*, void (*)(OutlineSatinConversion::Options&)>>{
                  {"diagonals' heads apart", [](OutlineSatinConversion::Options& o) { o.squareHeadsOfDiagonals = true; }},
-                 {"ends at their tips", [](OutlineSatinConversion::Options& o) { o.flatEnds = false; }}}) {
+                 {"ends at their tips", [](OutlineSatinConversion::Options& o) { o.flatEnds = false; }},
+                 {"dropped serifs parted off their arms",
+                  [](OutlineSatinConversion::Options& o) { o.partDroppedSerifs = true; }}}) {
             TrueTypeConversion::Options further = flareOptions;
             change(further.outline);
             const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;

@@ -958,18 +958,20 @@ void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& gly
 // the "E", 13 of the "N". Run on into the brackets while no more than a fifth wider, the stem
 // leaves the foot's rows short: held here, the most lean (degrees, at 10 and 25 mm) and the
 // most overlong stitches at 25 mm. (The "X" and "W" so cut, their diagonals' heads sewn apart,
-// leaned 14.2° and 13.5° at 10 and 25 mm, and 10.4° and 7.7°.)
+// leaned 14.2° and 13.5° at 10 and 25 mm, and 10.4° and 7.7°. The "T" and the "E" then laid 18
+// and 16 overlong stitches at 25 mm, 11.3° and 10.1° at 10 mm, their arms' bracketed drops
+// fanning their rows round the corners, until the drops were parted off the arms too: below.)
 TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-notoserif-1",
-                       {{"T", 11.8, 7.7, 19},
+                       {{"T", 8.3, 4.8, 1},
                         {"H", 7.8, 4.6, 1},
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
                         {"h", 11.0, 9.8, 13},
                         {"k", 9.0, 5.4, 10},
-                        {"E", 10.6, 6.6, 17},
+                        {"E", 8.1, 5.2, 2},
                         {"N", 8.9, 5.2, 4}}}});
 }
 
@@ -1039,7 +1041,7 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"?", 8.5, 6.1, 0}}},
-        {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
+        {"quillmarsh-catalog-lora-1", {{"5", 8.4, 5.3}}},
         {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 10.8, 11.0, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
         {"quillmarsh-catalog-breeserif-1", {{"?", 9.2, 8.5, 1}}},
@@ -1214,7 +1216,11 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // (4.5°). Parted along the line of the arm's side, the arm's rows standing square up to its end and the drop's across the
 // drop, each stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong
 // stitches at 25 mm. (Noto Serif's "n", its spurred head so parted, 12 overlong and 10.1° at
-// 25 mm before.)
+// 25 mm before.) Noto Serif's arms run on round bracketed corners down into their drops, the
+// centre line turning down each drop: the column from the arm's cut to the drop's foot fanned
+// its rows round the bracket, at 25 mm the "Z" laying 17 overlong stitches (10.9° at 10 mm),
+// the "L" 13, the "z" 10, the "F" 8. So parted too (the drop's rows reaching across its
+// bracket), each stands as held here.
 TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 {
     registerLetteringGeneration();
@@ -1222,7 +1228,8 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
         {"quillmarsh-catalog-breeserif-1",
          {{"E", 6.0, 3.5, 1}, {"È", 6.0, 3.5, 1}, {"F", 6.0, 3.5, 2}, {"z", 6.5, 3.5, 2}, {"1", 7.5, 6.3, 1},
           {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 6.8, 5.6, 3}, {"T", 6.0, 4.0, 8}, {"Z", 6.3, 3.5, 3}}},
-        {"quillmarsh-catalog-notoserif-1", {{"n", 9.0, 8.6, 4}}},
+        {"quillmarsh-catalog-notoserif-1",
+         {{"n", 9.0, 8.6, 4}, {"Z", 8.2, 4.7, 1}, {"L", 7.8, 4.7, 2}, {"z", 8.3, 4.4, 4}, {"F", 8.1, 5.3, 1}}},
     };
     expectLeanAtMost(most);
 }
