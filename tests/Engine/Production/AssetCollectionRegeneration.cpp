@@ -14,6 +14,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -1171,10 +1172,31 @@ void sideBySide(First first, Second second)
         std::rethrow_exception(failed);
 }
 
+// The glyph trials that the choices of one font, made side by side, share: one for each way the
+// glyphs are sewn alone (the font's id, name, licence and height), made by the first to ask.
+class SharedGlyphTrials {
+public:
+    GlyphTrials& forFont(const EmbroideryFont& font)
+    {
+        const std::lock_guard lock(mutex_);
+        auto key = std::make_tuple(font.id, font.name, font.license, font.capHeight);
+        auto found = trials_.find(key);
+        if (found == trials_.end())
+            found = trials_.emplace(std::move(key), std::make_unique<GlyphTrials>(font)).first;
+        return *found->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::tuple<std::string, std::string, std::string, double>, std::unique_ptr<GlyphTrials>> trials_;
+};
+
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
-// `log`. Without `accents`, only the characters the options name.
+// `log`. Without `accents`, only the characters the options name. With `shared`, its glyphs'
+// trials are shared with the other choices of the font.
 EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
-                          const TrueTypeConversion::Options& options, std::ostream& log, bool accents = true)
+                          const TrueTypeConversion::Options& options, std::ostream& log, bool accents = true,
+                          SharedGlyphTrials* shared = nullptr)
 {
     // Bree Serif's wedge-topped, spurred stems are cut square below their heads, kept whole
     // where the cuts sew a glyph worse or stand it less square; in the other fonts the cuts are
@@ -1191,7 +1213,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // (The trials sew each glyph alone in a font named as the converted one.)
     EmbroideryFont named = output.font;
     named.id = id;
-    GlyphTrials trials(named);
+    std::optional<GlyphTrials> ownTrials;
+    GlyphTrials& trials = shared ? shared->forFont(named) : ownTrials.emplace(named);
     // The accented letters converted with `with`, those with a circumflex also with their
     // corners found over flat apexes: the accent's flat-topped apex is then a corner, its legs
     // sewn apart and their rows standing across them, where sewn as one column turning over
@@ -1862,8 +1885,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     throughOptions.outline.branchesToThroughStroke = true;
     std::ostringstream throughLog;
     EmbroideryFont through;
-    std::thread other([&] { through = chosenFont(stem, source, throughOptions, throughLog); });
-    EmbroideryFont font = chosenFont(stem, source, options, log);
+    // (The two choices share their glyphs' trials: most glyphs take the same forms in both.)
+    SharedGlyphTrials shared;
+    std::thread other([&] { through = chosenFont(stem, source, throughOptions, throughLog, true, &shared); });
+    EmbroideryFont font = chosenFont(stem, source, options, log, true, &shared);
     other.join();
     log << throughLog.str();
     GlyphTrials trials(font);
@@ -1910,8 +1935,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         std::string taken;
         if (!slantedOptions.characters.empty()) {
             std::ostringstream slantedLog;
-            taken = takeSlantedFlatEndsWherePilingLess(font, chosenFont(stem, source, slantedOptions, slantedLog, false),
-                                                       trials);
+            taken = takeSlantedFlatEndsWherePilingLess(
+                font, chosenFont(stem, source, slantedOptions, slantedLog, false, &shared), trials);
         }
         log << stem << ": slanted flat ends split at their corners in \"" << taken << "\" (of \""
             << slantedOptions.characters << "\")\n";
