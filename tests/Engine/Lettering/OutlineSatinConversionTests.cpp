@@ -1204,6 +1204,40 @@ TEST(OutlineSatinConversion, SpursButtJoinedToStemsSewRowsAcrossTheHead)
     }
 }
 
+// Butt joining spurs lets only the pieces at a spur's join run their rows further along the
+// stroke: the other corners of a region are judged as without. A stem whose spurred head is
+// not joined (2 and 3.1 wide, 17 high), with an arm 4 wide and 8 long leaving its foot at 30
+// degrees, converts the same with spurs butt joined as without (the arm's joins at the foot
+// were held to a spur's allowance and came out otherwise).
+TEST(OutlineSatinConversion, ButtJoinedSpursLoosenNoOtherJoin)
+{
+    const double pi = std::numbers::pi;
+    for (const double stemWidth : {2.0, 3.1}) {
+        SCOPED_TRACE(stemWidth);
+        const Polyline stem{{{0, 0}, {stemWidth, 0}, {stemWidth, 17}, {-1.5, 16}, {-1.5, 15}, {0, 15}}, true};
+        const FPoint along{std::cos(pi / 6), std::sin(pi / 6)}, across{-along.y, along.x}, foot{stemWidth / 2, 0};
+        auto at = [&](double l, double w) {
+            return FPoint{foot.x + along.x * l + across.x * w, foot.y + along.y * l + across.y * w};
+        };
+        const Polyline arm{{at(0, -2), at(8, -2), at(8, 2), at(0, 2)}, true};
+        const auto regions = shape({stem, arm});
+        OutlineSatinConversion::Options plain;
+        OutlineSatinConversion::Options spurs = plain;
+        spurs.buttJoinSpurs = true;
+        const auto without = OutlineSatinConversion::convert(regions, plain, "x");
+        const auto with = OutlineSatinConversion::convert(regions, spurs, "x");
+        ASSERT_EQ(with.objects.size(), without.objects.size());
+        for (std::size_t i = 0; i < with.objects.size(); ++i) {
+            const auto* a = with.objects[i].as<SatinObject>();
+            const auto* b = without.objects[i].as<SatinObject>();
+            ASSERT_EQ(!a, !b) << i;
+            if (a) {
+                EXPECT_EQ(a->rails, b->rails) << i;
+            }
+        }
+    }
+}
+
 // An arm 3.8 wide ending in a serif that drops off it at a right angle, the arm of a slab
 // serif "E" or "z": 20 long, the serif `drop` below its side and `across` wide along it, the
 // inner corner rounded to the radius 0.8. With `left` the serif stands at the arm's left end.

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -169,7 +172,8 @@ EmbroideryFont::Glyph formOf(EmbroideryFont::Glyph glyph)
 // chosen between give most glyphs the same form, and each choice sews the font's glyphs
 // again. A glyph is sewn as the only glyph of a font with the font's id, name and height (a
 // lone letter is laid out from its own glyph alone), so that the trials do not copy and
-// check the whole font every time.
+// check the whole font every time. The choices made side by side share the trials: each form
+// is measured by the first to ask for it, while the others asking wait for it.
 class GlyphTrials {
 public:
     explicit GlyphTrials(const EmbroideryFont& font)
@@ -177,51 +181,39 @@ public:
     {
     }
 
-    GlyphSewing& of(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    GlyphSewing of(const std::string& character, const EmbroideryFont::Glyph& glyph)
     {
-        auto& forms = trials_[character];
-        const auto form = formOf(glyph);
-        for (auto& trial : forms)
-            if (trial.form == form)
-                return trial.sewing;
-        const EmbroideryFont alone = fontOf(character, glyph);
-        auto trims = [&](double heightMM) {
-            return int(fontsurvey::countsOf(
-                           LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}))
-                           .trims);
-        };
-        GlyphSewing sewing;
-        sewing.trims10 = trims(10);
-        sewing.trims25 = trims(25);
-        sewing.mostLayers = fontsurvey::mostLayers(fontsurvey::sewGlyph(alone, character, 25), 0.1);
-        forms.push_back({form, sewing});
-        return forms.back().sewing;
+        return measured(character, glyph, [](GlyphSewing& sewing) { return sewing; });
     }
 
     double leanDegrees(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        auto& lean = heightMM < 20 ? sewing.lean10 : sewing.lean25;
-        if (!lean)
-            lean = fontsurvey::coverLean(fontOf(character, glyph), character, heightMM).meanDegrees;
-        return *lean;
+        return measured(character, glyph, [&](GlyphSewing& sewing) {
+            auto& lean = heightMM < 20 ? sewing.lean10 : sewing.lean25;
+            if (!lean)
+                lean = fontsurvey::coverLean(fontOf(character, glyph), character, heightMM).meanDegrees;
+            return *lean;
+        });
     }
 
     int mostLayersAt10(const std::string& character, const EmbroideryFont::Glyph& glyph)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        if (!sewing.mostLayers10)
-            sewing.mostLayers10 = fontsurvey::mostLayers(fontsurvey::sewGlyph(fontOf(character, glyph), character, 10), 0.1);
-        return *sewing.mostLayers10;
+        return measured(character, glyph, [&](GlyphSewing& sewing) {
+            if (!sewing.mostLayers10)
+                sewing.mostLayers10 =
+                    fontsurvey::mostLayers(fontsurvey::sewGlyph(fontOf(character, glyph), character, 10), 0.1);
+            return *sewing.mostLayers10;
+        });
     }
 
     // Whether a counter of the glyph is sewn shut at 5 mm.
     bool shutsCounterAt5(const std::string& character, const EmbroideryFont::Glyph& glyph)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        if (!sewing.counterShut5)
-            sewing.counterShut5 = !fontsurvey::counterSurvey(fontOf(character, glyph), 5, character).closed.empty();
-        return *sewing.counterShut5;
+        return measured(character, glyph, [&](GlyphSewing& sewing) {
+            if (!sewing.counterShut5)
+                sewing.counterShut5 = !fontsurvey::counterSurvey(fontOf(character, glyph), 5, character).closed.empty();
+            return *sewing.counterShut5;
+        });
     }
 
     // The worst cover stitch over the width of the stroke it crosses.
@@ -263,27 +255,28 @@ public:
         return false;
     }
 
-    const GlyphReach& reach(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    GlyphReach reach(const std::string& character, const EmbroideryFont::Glyph& glyph)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        if (!sewing.reach) {
-            const EmbroideryFont alone = fontOf(character, glyph);
-            auto at = [&](double heightMM) {
-                const auto extent = fontsurvey::needleExtent(
-                    LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}));
-                const auto sewn = fontsurvey::sewGlyph(alone, character, heightMM);
-                const auto parts = fontsurvey::separateParts(sewn);
-                double drawnMinY = std::numeric_limits<double>::infinity(), drawnMaxY = -drawnMinY;
-                for (const auto& region : sewn.outline)
-                    for (const FPoint& p : region.outline.points) {
-                        drawnMinY = std::min(drawnMinY, p.y);
-                        drawnMaxY = std::max(drawnMaxY, p.y);
-                    }
-                return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM, drawnMinY, drawnMaxY};
-            };
-            sewing.reach = GlyphReach{at(10), at(25)};
-        }
-        return *sewing.reach;
+        return measured(character, glyph, [&](GlyphSewing& sewing) {
+            if (!sewing.reach) {
+                const EmbroideryFont alone = fontOf(character, glyph);
+                auto at = [&](double heightMM) {
+                    const auto extent = fontsurvey::needleExtent(
+                        LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}));
+                    const auto sewn = fontsurvey::sewGlyph(alone, character, heightMM);
+                    const auto parts = fontsurvey::separateParts(sewn);
+                    double drawnMinY = std::numeric_limits<double>::infinity(), drawnMaxY = -drawnMinY;
+                    for (const auto& region : sewn.outline)
+                        for (const FPoint& p : region.outline.points) {
+                            drawnMinY = std::min(drawnMinY, p.y);
+                            drawnMaxY = std::max(drawnMaxY, p.y);
+                        }
+                    return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM, drawnMinY, drawnMaxY};
+                };
+                sewing.reach = GlyphReach{at(10), at(25)};
+            }
+            return *sewing.reach;
+        });
     }
 
     // Whether `glyph`, sewn at `heightMM`, closes a counter that `other` keeps open or leaves its
@@ -333,23 +326,63 @@ public:
     }
 
 private:
-    const fontsurvey::Overshoot& stitchesOver(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                                              double heightMM)
+    fontsurvey::Overshoot stitchesOver(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
-        if (!over)
-            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6);
-        return *over;
+        return measured(character, glyph, [&](GlyphSewing& sewing) {
+            auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
+            if (!over)
+                over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6);
+            return *over;
+        });
     }
 
     struct Trial {
-        EmbroideryFont::Glyph form;
-        GlyphSewing sewing;
+        explicit Trial(EmbroideryFont::Glyph form) : form(std::move(form)) {}
+        const EmbroideryFont::Glyph form;
+        // Held while the form's sewing is measured; `sewing` is set once its cuts and layers are.
+        std::mutex mutex;
+        std::optional<GlyphSewing> sewing;
     };
+
+    // `read` given the sewing of the glyph's form, measured once asked for: its cuts at 10 and
+    // 25 mm and the layers it piles at 25 mm first.
+    template <typename Read>
+    std::invoke_result_t<Read&, GlyphSewing&> measured(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                                                       Read read)
+    {
+        const auto form = formOf(glyph);
+        Trial* trial = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            auto& forms = trials_[character];
+            for (auto& known : forms)
+                if (known.form == form)
+                    trial = &known;
+            if (!trial)
+                trial = &forms.emplace_back(form);
+        }
+        const std::lock_guard lock(trial->mutex);
+        if (!trial->sewing) {
+            const EmbroideryFont alone = fontOf(character, glyph);
+            auto trims = [&](double heightMM) {
+                return int(fontsurvey::countsOf(LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM),
+                                                                          GenerationContext{}))
+                               .trims);
+            };
+            GlyphSewing sewing;
+            sewing.trims10 = trims(10);
+            sewing.trims25 = trims(25);
+            sewing.mostLayers = fontsurvey::mostLayers(fontsurvey::sewGlyph(alone, character, 25), 0.1);
+            trial->sewing = sewing;
+        }
+        return read(*trial->sewing);
+    }
+
     std::string id_, name_, license_;
     double capHeight_ = 0;
-    // By character; std::deque keeps the sewing handed out in place as forms are added.
+    // Guards `trials_`, whose forms are each guarded by their own mutex.
+    std::mutex mutex_;
+    // By character; std::deque keeps each form in place as forms are added.
     std::map<std::string, std::deque<Trial>> trials_;
 };
 
@@ -1162,10 +1195,55 @@ EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApar
     return glyph;
 }
 
+// Runs `first` here and `second` on a thread of its own, side by side; what either throws is
+// thrown once both are done.
+template <typename First, typename Second>
+void sideBySide(First first, Second second)
+{
+    std::exception_ptr failed;
+    std::thread other([&] {
+        try {
+            second();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        first();
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+// The glyph trials that the choices of one font, made side by side, share: one for each way the
+// glyphs are sewn alone (the font's id, name, licence and height), made by the first to ask.
+class SharedGlyphTrials {
+public:
+    GlyphTrials& forFont(const EmbroideryFont& font)
+    {
+        const std::lock_guard lock(mutex_);
+        auto key = std::make_tuple(font.id, font.name, font.license, font.capHeight);
+        auto found = trials_.find(key);
+        if (found == trials_.end())
+            found = trials_.emplace(std::move(key), std::make_unique<GlyphTrials>(font)).first;
+        return *found->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::tuple<std::string, std::string, std::string, double>, std::unique_ptr<GlyphTrials>> trials_;
+};
+
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
-// `log`. Without `accents`, only the characters the options name.
+// `log`. Without `accents`, only the characters the options name. With `shared`, its glyphs'
+// trials are shared with the other choices of the font.
 EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& source,
-                          const TrueTypeConversion::Options& options, std::ostream& log, bool accents = true)
+                          const TrueTypeConversion::Options& options, std::ostream& log, bool accents = true,
+                          SharedGlyphTrials* shared = nullptr)
 {
     // Bree Serif's wedge-topped, spurred stems are cut square below their heads, kept whole
     // where the cuts sew a glyph worse or stand it less square; in the other fonts the cuts are
@@ -1182,7 +1260,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // (The trials sew each glyph alone in a font named as the converted one.)
     EmbroideryFont named = output.font;
     named.id = id;
-    GlyphTrials trials(named);
+    std::optional<GlyphTrials> ownTrials;
+    GlyphTrials& trials = shared ? shared->forFont(named) : ownTrials.emplace(named);
     // The accented letters converted with `with`, those with a circumflex also with their
     // corners found over flat apexes: the accent's flat-topped apex is then a corner, its legs
     // sewn apart and their rows standing across them, where sewn as one column turning over
@@ -1221,7 +1300,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         options.outline.squareStretchesPastJoins = false;
         return options;
     };
-    auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
+    auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with,
+                                        std::ostream& log) {
         TrueTypeConversion::Options mitredOptions = withoutStubsOrJoins(with);
         mitredOptions.outline.joinAcuteCorners = false;
         log << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
@@ -1246,7 +1326,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
                 wedgeCharacters += character;
     }
-    auto chosenWith = [&](const TrueTypeConversion::Options& with) {
+    auto chosenWith = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
         EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
         addAccents(chosen, with);
         chosen.id = id;
@@ -1273,12 +1353,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             log << stem << stretches << ": stubs with their stems and stretches ending at their joins in \""
                 << keepWithoutUnlessSewsBetter(chosen, convertedWith(withoutStubsOrJoins(with)), trials) << "\"\n";
         if (!with.outline.squareStemsAtBranches)
-            mitredWhereJoinsSewWorse(chosen, with);
+            mitredWhereJoinsSewWorse(chosen, with, log);
         auto keepWhereWorse = [&](const char* what, auto change) {
             TrueTypeConversion::Options plainOptions = withoutStubsOrJoins(with);
             change(plainOptions.outline);
             EmbroideryFont plain = convertedWith(plainOptions);
-            mitredWhereJoinsSewWorse(plain, plainOptions);
+            mitredWhereJoinsSewWorse(plain, plainOptions, log);
             log << stem << stretches << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(chosen, plain, trials)
                 << "\"\n";
         };
@@ -1299,40 +1379,48 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     };
     // Then the straight stretches kept whole where cutting them at their bends sews worse,
     // all else chosen the same way: no glyph sews less cleanly than without the cuts.
-    auto cleanestWith = [&](const TrueTypeConversion::Options& with) {
-        EmbroideryFont chosen = chosenWith(with);
-        if (with.outline.squareStretchesAtBends) {
-            TrueTypeConversion::Options wholeOptions = with;
-            wholeOptions.outline.squareStretchesAtBends = false;
-            const EmbroideryFont whole = chosenWith(wholeOptions);
-            log << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
-                << (with.outline.flatEnds ? "" : " (ends at their tips)") << ": stretches as one column in \""
-                << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
-        }
+    // (The two ways are chosen side by side, as are the ways chosen between below: each glyph
+    // is chosen on its own, and they share the trials.)
+    auto cleanestWith = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
+        if (!with.outline.squareStretchesAtBends)
+            return chosenWith(with, log);
+        TrueTypeConversion::Options wholeOptions = with;
+        wholeOptions.outline.squareStretchesAtBends = false;
+        EmbroideryFont chosen, whole;
+        std::ostringstream wholeLog;
+        sideBySide([&] { chosen = chosenWith(with, log); }, [&] { whole = chosenWith(wholeOptions, wholeLog); });
+        log << wholeLog.str() << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
+            << (with.outline.flatEnds ? "" : " (ends at their tips)") << ": stretches as one column in \""
+            << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
         return chosen;
     };
     // Each way of converting then keeps the free ends split at their tips where starting the
     // rails at a flat end's corners sews worse in any way, all else chosen the same way.
-    auto withEndsChosen = [&](const TrueTypeConversion::Options& with) {
-        EmbroideryFont chosen = cleanestWith(with);
-        if (with.outline.flatEnds) {
-            TrueTypeConversion::Options tipOptions = with;
-            tipOptions.outline.flatEnds = false;
-            const EmbroideryFont tips = cleanestWith(tipOptions);
-            log << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)") << ": ends split at their tips in \""
-                << keepTipsWhereFlatEndsSewWorse(chosen, tips, trials) << "\"\n";
-        }
+    auto withEndsChosen = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
+        if (!with.outline.flatEnds)
+            return cleanestWith(with, log);
+        TrueTypeConversion::Options tipOptions = with;
+        tipOptions.outline.flatEnds = false;
+        EmbroideryFont chosen, tips;
+        std::ostringstream tipsLog;
+        sideBySide([&] { chosen = cleanestWith(with, log); }, [&] { tips = cleanestWith(tipOptions, tipsLog); });
+        log << tipsLog.str() << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
+            << ": ends split at their tips in \"" << keepTipsWhereFlatEndsSewWorse(chosen, tips, trials) << "\"\n";
         return chosen;
     };
-    EmbroideryFont font = withEndsChosen(fontOptions);
     // And, in a font not drawn with hooked heads, the stems kept whole under such heads, all
     // else chosen the same way, where the cuts sew a glyph any worse.
+    EmbroideryFont font;
     if (!hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareHookedEnds) {
         TrueTypeConversion::Options wholeOptions = fontOptions;
         wholeOptions.outline.squareHookedEnds = false;
-        const EmbroideryFont whole = withEndsChosen(wholeOptions);
-        log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
-            << "\"\n";
+        EmbroideryFont whole;
+        std::ostringstream wholeLog;
+        sideBySide([&] { font = withEndsChosen(fontOptions, log); }, [&] { whole = withEndsChosen(wholeOptions, wholeLog); });
+        log << wholeLog.str() << stem << ": stems whole under hooked heads in \""
+            << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials) << "\"\n";
+    } else {
+        font = withEndsChosen(fontOptions, log);
     }
     // Then each glyph whose stubs beside its stems' ends, parted off, sew it better takes them
     // so: a glyph the conversion with them (`ends`) converts otherwise than without, held against
@@ -1960,8 +2048,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     throughOptions.outline.branchesToThroughStroke = true;
     std::ostringstream throughLog;
     EmbroideryFont through;
-    std::thread other([&] { through = chosenFont(stem, source, throughOptions, throughLog); });
-    EmbroideryFont font = chosenFont(stem, source, options, log);
+    // (The two choices share their glyphs' trials: most glyphs take the same forms in both.)
+    SharedGlyphTrials shared;
+    std::thread other([&] { through = chosenFont(stem, source, throughOptions, throughLog, true, &shared); });
+    EmbroideryFont font = chosenFont(stem, source, options, log, true, &shared);
     other.join();
     log << throughLog.str();
     GlyphTrials trials(font);
@@ -2008,8 +2098,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         std::string taken;
         if (!slantedOptions.characters.empty()) {
             std::ostringstream slantedLog;
-            taken = takeSlantedFlatEndsWherePilingLess(font, chosenFont(stem, source, slantedOptions, slantedLog, false),
-                                                       trials);
+            taken = takeSlantedFlatEndsWherePilingLess(
+                font, chosenFont(stem, source, slantedOptions, slantedLog, false, &shared), trials);
         }
         log << stem << ": slanted flat ends split at their corners in \"" << taken << "\" (of \""
             << slantedOptions.characters << "\")\n";
