@@ -1592,8 +1592,10 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         bool heads = false, serifs = false, stubs = false, lean = false;
     };
     constexpr double kFineOverRatio = 2.5;
+    // (A glyph refused on `terms` is judged again on `orTerms`, where given.)
     auto takeCutWhereItSewsBetter = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
-                                        std::initializer_list<AlsoCut> forms, const HeadsApartTerms& terms) {
+                                        std::initializer_list<AlsoCut> forms, const HeadsApartTerms& terms,
+                                        const std::optional<HeadsApartTerms>& orTerms = std::nullopt) {
         TrueTypeConversion::Options cutOptions = fontOptions;
         cutOptions.outline.*flag = true;
         std::string characters;
@@ -1613,10 +1615,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.outline.cutColumnsWhereRowsLean = form.lean;
             TrueTypeConversion::Options without = with;
             without.outline.*flag = false;
-            log << form.what << " in \""
-                << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
-                                                    TrueTypeConversion::convertFile(source, with).font, trials, terms)
-                << "\"";
+            const EmbroideryFont plain = TrueTypeConversion::convertFile(source, without).font;
+            const EmbroideryFont cut = TrueTypeConversion::convertFile(source, with).font;
+            log << form.what << " in \"" << takeHeadsApartWhereTheySewBetter(font, plain, cut, trials, terms);
+            if (orTerms)
+                log << takeHeadsApartWhereTheySewBetter(font, plain, cut, trials, *orTerms);
+            log << "\"";
         }
         log << "\n";
     };
@@ -1630,10 +1634,14 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                              HeadsApartTerms{.edgeRowOver = kFineOverRatio});
     // The legs of a butt joined apex cut along each other's sides (the top of Bree Serif's "A",
     // its right leg running through to the top beside the flag, the flag parted off the left
-    // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm).
+    // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm). A
+    // glyph laying at most half the overlong stitches at 25 mm so cut may lean up to a degree
+    // and a half more (Oswald's "q", its stem run up to its top beside the bowl's end: 3 and 2
+    // stitches overlong at 25 and 10 mm, none so, 8.1 degrees at 10 mm against 7.3).
     takeCutWhereItSewsBetter("apexes' legs cut along each other's sides", &OutlineSatinConversion::Options::legsAlongApexSides,
                              {{", heads apart", true}, {", heads apart and stubs parted", true, false, true}},
-                             HeadsApartTerms{.edgeRowOver = kFineOverRatio});
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio},
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio, .leanSlackDegrees = 1.5, .overlongShare = 0.5});
     // In a font drawn with hooked heads, a head's spur run on with the stem it tops, not the
     // diagonal leaving it (the top-left head of Bree Serif's "N": 11 stitches overlong at 25 mm
     // and 10 at 10 mm, 3 and none so, its long columns cut where their rows lean); a glyph so

@@ -1053,14 +1053,16 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 // 19, its "z" 28, its "1" 29 where its flag leaves the stem. Each leg cut along the other's
 // side, the leg running through keeping its width up to its end, they lay 11 (up to 5.1 mm), 5,
 // 2 and none: held here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25
-// mm, with the glyphs of other fonts so cut.
+// mm, with the glyphs of other fonts so cut. (Oswald's "q", its stem run up to its top beside
+// the bowl's end, laid 3 overlong stitches at 25 mm and 2 at 10 mm, 6 layers at 25 mm, where
+// the bowl's end ran on into the stem's head; none so, 4 layers.)
 TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
         {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
-        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}}},
+        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}}},
     };
