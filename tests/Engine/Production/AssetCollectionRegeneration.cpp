@@ -879,6 +879,8 @@ struct HeadsApartTerms {
     double edgeRowOver = 4.4;
     bool fewerLayersEnough = false;
     bool toOutline = false;
+    // With `toOutline`: whether rows may reach past the outline by the pull compensation.
+    bool pulledPast = true;
     // How much more a glyph may lean, where it lays at most `overlongShare` of the overlong
     // stitches at 25 mm.
     double leanSlackDegrees = 0.5;
@@ -934,7 +936,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline ? kPulledPastMM : 0,
+            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
             (terms.toOutline && (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
@@ -1637,11 +1639,16 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm). A
     // glyph laying at most half the overlong stitches at 25 mm so cut may lean up to a degree
     // and a half more (Oswald's "q", its stem run up to its top beside the bowl's end: 3 and 2
-    // stitches overlong at 25 and 10 mm, none so, 8.1 degrees at 10 mm against 7.3).
+    // stitches overlong at 25 and 10 mm, none so, 8.1 degrees at 10 mm against 7.3), reaching
+    // no further than its own outline, its rows not pulled past it (the "z" of Barlow and Noto
+    // Sans, their diagonals run on into the corners beside the bars' ends: 1 and 2 overlong at
+    // 25 mm, none so). (Pulled past it, Barlow's "A" rose so far at 10 mm that the accents of its
+    // "À" and "Á" stood less than 0.45 mm clear of it.)
     takeCutWhereItSewsBetter("apexes' legs cut along each other's sides", &OutlineSatinConversion::Options::legsAlongApexSides,
                              {{", heads apart", true}, {", heads apart and stubs parted", true, false, true}},
                              HeadsApartTerms{.edgeRowOver = kFineOverRatio},
-                             HeadsApartTerms{.edgeRowOver = kFineOverRatio, .leanSlackDegrees = 1.5, .overlongShare = 0.5});
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio, .toOutline = true, .pulledPast = false,
+                                             .leanSlackDegrees = 1.5, .overlongShare = 0.5});
     // In a font drawn with hooked heads, a head's spur run on with the stem it tops, not the
     // diagonal leaving it (the top-left head of Bree Serif's "N": 11 stitches overlong at 25 mm
     // and 10 at 10 mm, 3 and none so, its long columns cut where their rows lean); a glyph so

@@ -1055,7 +1055,9 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 // 2 and none: held here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25
 // mm, with the glyphs of other fonts so cut. (Oswald's "q", its stem run up to its top beside
 // the bowl's end, laid 3 overlong stitches at 25 mm and 2 at 10 mm, 6 layers at 25 mm, where
-// the bowl's end ran on into the stem's head; none so, 4 layers.)
+// the bowl's end ran on into the stem's head; none so, 4 layers. The "z" of Barlow and Noto
+// Sans, the diagonal run on into the corners beside the bars' ends, 1 and 2 at 25 mm, 6 and 4
+// at 10 mm; none at 25 mm, 2 and 1 at 10 mm.)
 TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 {
     registerLetteringGeneration();
@@ -1064,7 +1066,8 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
         {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}, {"z", 8.4, 4.4, 0}}},
+        {"quillmarsh-catalog-notosans-1", {{"z", 8.0, 4.4, 0}}},
     };
     expectLeanAtMost(most);
 }
