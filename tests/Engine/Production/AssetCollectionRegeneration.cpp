@@ -1403,6 +1403,20 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             << takeHeadsApartWhereTheySewBetter(
                    font, output.font, TrueTypeConversion::convertFile(source, crossingOptions).font, trials,
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+            << "\"";
+        // And with the stems whole under hooked heads, as a glyph may be chosen (Noto Sans's "X",
+        // whose feet, squared so, stand 0.4 mm below the baseline at 10 mm): a glyph laying at
+        // most three quarters of the overlong stitches at 25 mm may lean up to 2.5 degrees more.
+        constexpr double kWholeLeanSlackDegrees = 2.5, kWholeOverlongShare = 0.75;
+        TrueTypeConversion::Options wholeOptions = fontOptions;
+        wholeOptions.outline.squareHookedEnds = false;
+        TrueTypeConversion::Options wholeCrossingOptions = wholeOptions;
+        wholeCrossingOptions.outline.straightThroughCrossings = true;
+        log << ", with stems whole under hooked heads in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, TrueTypeConversion::convertFile(source, wholeOptions).font,
+                   TrueTypeConversion::convertFile(source, wholeCrossingOptions).font, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kWholeLeanSlackDegrees, .overlongShare = kWholeOverlongShare})
             << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'

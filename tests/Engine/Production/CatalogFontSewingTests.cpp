@@ -659,6 +659,8 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // forks a little apart, and the piece between the forks was sewn with rows level across both
 // strokes: Noto Sans's "x" 20 overlong (8.1°), its "&" 17 (10.3°, 8 layers), Barlow's "&"
 // 24 (11.9°); with the forks one node, 8 (8.6°), 3 (10.0°, 6 layers) and none (10.8°).
+// Noto Sans's "X", its stems whole under its hooked heads, 14 (6.9°, 5 layers); so crossed, 10
+// (6.8°, 4 layers), its longest stitch 3.7 mm against 4.6.
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
@@ -670,6 +672,7 @@ TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
     };
     const std::vector<Most> most = {
         {"quillmarsh-catalog-notosans-1", "x", 9, 9.0},
+        {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
     };
