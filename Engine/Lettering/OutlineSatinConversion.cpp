@@ -941,8 +941,9 @@ std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const O
 // Whether a crossing's wider stroke runs straight through it rather than the junctions being
 // made one node: where it is clearly the wider, by more than a twelfth, but less than half as
 // wide again. Strokes of about one width (a monoline "x") cross better at one node, the
-// straighter running through; so does a hairline crossing a stroke much wider than it (the
-// diagonals of a serif "x"), whose forks both lie within the wide stroke.
+// straighter running through; so does a hairline crossing a stroke about twice as wide (the
+// diagonals of a serif "x", the bar of its "t"), where the wide stroke run straight through
+// leaned the rows or laid long stitches the more.
 bool runsStraightThrough(const LinkedCrossing& crossing)
 {
     constexpr double kClearlyWider = 1.08, kMuchWider = 1.5;

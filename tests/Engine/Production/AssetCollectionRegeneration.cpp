@@ -904,6 +904,8 @@ struct HeadsApartTerms {
     double edgeRowOver = 4.4;
     bool fewerLayersEnough = false;
     bool toOutline = false;
+    // With `toOutline`: whether rows may reach past the outline by the pull compensation.
+    bool pulledPast = true;
     // How much more a glyph may lean, where it lays at most `overlongShare` of the overlong
     // stitches at 25 mm.
     double leanSlackDegrees = 0.5;
@@ -980,7 +982,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline ? kPulledPastMM : 0,
+            trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
             (terms.toOutline && (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
@@ -1551,6 +1553,20 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             << takeHeadsApartWhereTheySewBetter(
                    font, output.font, TrueTypeConversion::convertFile(source, crossingOptions).font, trials,
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
+            << "\"";
+        // And with the stems whole under hooked heads, as a glyph may be chosen (Noto Sans's "X",
+        // whose feet, squared so, stand 0.4 mm below the baseline at 10 mm): a glyph laying at
+        // most three quarters of the overlong stitches at 25 mm may lean up to 2.5 degrees more.
+        constexpr double kWholeLeanSlackDegrees = 2.5, kWholeOverlongShare = 0.75;
+        TrueTypeConversion::Options wholeOptions = fontOptions;
+        wholeOptions.outline.squareHookedEnds = false;
+        TrueTypeConversion::Options wholeCrossingOptions = wholeOptions;
+        wholeCrossingOptions.outline.straightThroughCrossings = true;
+        log << ", with stems whole under hooked heads in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, TrueTypeConversion::convertFile(source, wholeOptions).font,
+                   TrueTypeConversion::convertFile(source, wholeCrossingOptions).font, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kWholeLeanSlackDegrees, .overlongShare = kWholeOverlongShare})
             << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
@@ -1766,8 +1782,10 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         bool heads = false, serifs = false, stubs = false, lean = false, spurs = false;
     };
     constexpr double kFineOverRatio = 2.5;
+    // (A glyph refused on `terms` is judged again on `orTerms`, where given.)
     auto takeCutWhereItSewsBetter = [&](const char* what, bool OutlineSatinConversion::Options::*flag,
-                                        std::initializer_list<AlsoCut> forms, const HeadsApartTerms& terms) {
+                                        std::initializer_list<AlsoCut> forms, const HeadsApartTerms& terms,
+                                        const std::optional<HeadsApartTerms>& orTerms = std::nullopt) {
         TrueTypeConversion::Options cutOptions = fontOptions;
         cutOptions.outline.*flag = true;
         std::string characters;
@@ -1788,10 +1806,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.outline.buttJoinSpurs = form.spurs;
             TrueTypeConversion::Options without = with;
             without.outline.*flag = false;
-            log << form.what << " in \""
-                << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font,
-                                                    TrueTypeConversion::convertFile(source, with).font, trials, terms)
-                << "\"";
+            const EmbroideryFont plain = TrueTypeConversion::convertFile(source, without).font;
+            const EmbroideryFont cut = TrueTypeConversion::convertFile(source, with).font;
+            log << form.what << " in \"" << takeHeadsApartWhereTheySewBetter(font, plain, cut, trials, terms);
+            if (orTerms)
+                log << takeHeadsApartWhereTheySewBetter(font, plain, cut, trials, *orTerms);
+            log << "\"";
         }
         log << "\n";
     };
@@ -1805,10 +1825,19 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                              HeadsApartTerms{.edgeRowOver = kFineOverRatio});
     // The legs of a butt joined apex cut along each other's sides (the top of Bree Serif's "A",
     // its right leg running through to the top beside the flag, the flag parted off the left
-    // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm).
+    // leg's end: 19 stitches overlong at 25 mm, up to 8.6 mm long, to 11, up to 5.1 mm). A
+    // glyph laying at most half the overlong stitches at 25 mm so cut may lean up to a degree
+    // and a half more (Oswald's "q", its stem run up to its top beside the bowl's end: 3 and 2
+    // stitches overlong at 25 and 10 mm, none so, 8.1 degrees at 10 mm against 7.3), reaching
+    // no further than its own outline, its rows not pulled past it (the "z" of Barlow and Noto
+    // Sans, their diagonals run on into the corners beside the bars' ends: 1 and 2 overlong at
+    // 25 mm, none so). (Pulled past it, Barlow's "A" rose so far at 10 mm that the accents of its
+    // "À" and "Á" stood less than 0.45 mm clear of it.)
     takeCutWhereItSewsBetter("apexes' legs cut along each other's sides", &OutlineSatinConversion::Options::legsAlongApexSides,
                              {{", heads apart", true}, {", heads apart and stubs parted", true, false, true}},
-                             HeadsApartTerms{.edgeRowOver = kFineOverRatio});
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio},
+                             HeadsApartTerms{.edgeRowOver = kFineOverRatio, .toOutline = true, .pulledPast = false,
+                                             .leanSlackDegrees = 1.5, .overlongShare = 0.5});
     // In a font drawn with hooked heads, a head's spur run on with the stem it tops, not the
     // diagonal leaving it (the top-left head of Bree Serif's "N": 11 stitches overlong at 25 mm
     // and 10 at 10 mm, 3 and none so, its long columns cut where their rows lean); a glyph so

@@ -661,6 +661,8 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // forks a little apart, and the piece between the forks was sewn with rows level across both
 // strokes: Noto Sans's "x" 20 overlong (8.1°), its "&" 17 (10.3°, 8 layers), Barlow's "&"
 // 24 (11.9°); with the forks one node, 8 (8.6°), 3 (10.0°, 6 layers) and none (10.8°).
+// Noto Sans's "X", its stems whole under its hooked heads, 14 (6.9°, 5 layers); so crossed, 10
+// (6.8°, 4 layers), its longest stitch 3.7 mm against 4.6.
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
@@ -672,6 +674,7 @@ TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
     };
     const std::vector<Most> most = {
         {"quillmarsh-catalog-notosans-1", "x", 9, 9.0},
+        {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
     };
@@ -1144,16 +1147,21 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 // 19, its "z" 28, its "1" 29 where its flag leaves the stem. Each leg cut along the other's
 // side, the leg running through keeping its width up to its end, they lay 11 (up to 5.1 mm), 5,
 // 2 and none: held here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25
-// mm, with the glyphs of other fonts so cut.
+// mm, with the glyphs of other fonts so cut. (Oswald's "q", its stem run up to its top beside
+// the bowl's end, laid 3 overlong stitches at 25 mm and 2 at 10 mm, 6 layers at 25 mm, where
+// the bowl's end ran on into the stem's head; none so, 4 layers. The "z" of Barlow and Noto
+// Sans, the diagonal run on into the corners beside the bars' ends, 1 and 2 at 25 mm, 6 and 4
+// at 10 mm; none at 25 mm, 2 and 1 at 10 mm.)
 TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
         {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
-        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}}},
+        {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}, {"z", 8.4, 4.4, 0}}},
+        {"quillmarsh-catalog-notosans-1", {{"z", 8.0, 4.4, 0}}},
     };
     expectLeanAtMost(most);
 }
