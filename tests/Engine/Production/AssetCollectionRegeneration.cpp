@@ -1549,25 +1549,33 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5;
         TrueTypeConversion::Options crossingOptions = fontOptions;
         crossingOptions.outline.straightThroughCrossings = true;
+        const EmbroideryFont crossed = TrueTypeConversion::convertFile(source, crossingOptions).font;
         log << stem << ": crossings run through in \""
             << takeHeadsApartWhereTheySewBetter(
-                   font, output.font, TrueTypeConversion::convertFile(source, crossingOptions).font, trials,
+                   font, output.font, crossed, trials,
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees, .overlongShare = kOverlongShare})
             << "\"";
         // And with the stems whole under hooked heads, as a glyph may be chosen (Noto Sans's "X",
         // whose feet, squared so, stand 0.4 mm below the baseline at 10 mm): a glyph laying at
         // most three quarters of the overlong stitches at 25 mm may lean up to 2.5 degrees more.
+        // (Only the glyphs whose crossings change them are converted so.)
         constexpr double kWholeLeanSlackDegrees = 2.5, kWholeOverlongShare = 0.75;
         TrueTypeConversion::Options wholeOptions = fontOptions;
+        wholeOptions.characters.clear();
+        for (const auto& [character, glyph] : crossed.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                wholeOptions.characters += character;
         wholeOptions.outline.squareHookedEnds = false;
         TrueTypeConversion::Options wholeCrossingOptions = wholeOptions;
         wholeCrossingOptions.outline.straightThroughCrossings = true;
-        log << ", with stems whole under hooked heads in \""
-            << takeHeadsApartWhereTheySewBetter(
+        log << ", with stems whole under hooked heads in \"";
+        if (!wholeOptions.characters.empty())
+            log << takeHeadsApartWhereTheySewBetter(
                    font, TrueTypeConversion::convertFile(source, wholeOptions).font,
                    TrueTypeConversion::convertFile(source, wholeCrossingOptions).font, trials,
-                   HeadsApartTerms{.leanSlackDegrees = kWholeLeanSlackDegrees, .overlongShare = kWholeOverlongShare})
-            << "\"\n";
+                   HeadsApartTerms{.leanSlackDegrees = kWholeLeanSlackDegrees, .overlongShare = kWholeOverlongShare});
+        log << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only
