@@ -3548,20 +3548,6 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (const auto direction = straightFrom(j))
             places.push_back({j, perpendicular(*direction)});
     }
-    // (With drops apart, a hooked end whose arm bends on round into it, with no stretch running
-    // straight beyond any cut (the beak ending the bowl of a slab serif "C"), is cut square to
-    // the stroke where it bends: the drop is parted off only from such a cut.)
-    if (dropsApart && freeEnd && hooked && places.empty())
-        for (double share : shares) {
-            double travelled = 0;
-            const std::size_t j = stepIn(endIndex, share * width, travelled);
-            if (travelled < share * width || j <= segment.first + 1 || j + 1 >= segment.last)
-                break;
-            const FPoint tangent =
-                tangentAt(s.points, j, std::max<std::size_t>(3, std::size_t(std::lround(s.radius[j] / cell))));
-            if (norm(tangent) > 0)
-                places.push_back({j, perpendicular(tangent)});
-        }
     // A serif parted off a diagonal too short to run straight for long beyond the cut (the arm
     // of an "X" from its foot to the crossing): cuts square to the line from the cut to the
     // column's other end, where the centre line keeps near that line all the way.
