@@ -331,7 +331,8 @@ private:
         return measured(character, glyph, [&](GlyphSewing& sewing) {
             auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
             if (!over)
-                over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6);
+                over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6,
+                                                  fontsurvey::OvershootOf::coverAndUnderlay);
             return *over;
         });
     }

@@ -975,7 +975,7 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"h", 11.0, 9.8, 13},
                         {"k", 9.0, 5.4, 10},
                         {"E", 8.1, 5.2, 2},
-                        {"N", 8.9, 5.2, 4}}}});
+                        {"N", 8.9, 5.2, 1}}}});
 }
 
 // An accent whose hooked ends the conversion squares was kept whole under them where its letter,
@@ -1379,8 +1379,8 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
           {"ï", 6.0, 3.5}}},
     };
     expectLeanAtMost(most);
-    const std::map<std::string, int> overlong25 = {{"y", 1}, {"ý", 1}, {"ÿ", 6}, {"f", 1},
-                                                   {"u", 8}, {"i", 3}, {"ï", 3}};
+    const std::map<std::string, int> overlong25 = {{"y", 1}, {"ý", 1}, {"ÿ", 1}, {"f", 1},
+                                                   {"u", 8}, {"i", 1}, {"ï", 1}};
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-breeserif-1")
             continue;
@@ -1630,7 +1630,7 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"r", 11.0, 6.0, 13}, {"S", 9.5, 10.5, 6}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
+         {{"r", 11.0, 6.0, 10}, {"S", 9.5, 10.5, 1}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12}}},
         {"quillmarsh-catalog-notoserif-1", {{"d", 8.6, 10.0, 1}, {"u", 9.4, 9.5, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},

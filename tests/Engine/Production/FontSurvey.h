@@ -405,7 +405,19 @@ struct SewnGlyph {
     std::vector<std::vector<Segment>> pieces;
     // Which satin piece each entry of `pieces` is (false for fills and runs).
     std::vector<bool> satin;
+    // Each satin piece's cover stitches, sewn without its underlay (empty for fills and runs).
+    std::vector<std::vector<Segment>> cover;
 };
+
+// The satin with its underlay cleared, to sew its cover stitches alone.
+inline DesignObject withoutUnderlay(DesignObject object)
+{
+    object.modifyPayload([](auto& payload) {
+        if (auto* satin = std::get_if<SatinObject>(&payload))
+            satin->parameters.underlay.kinds.clear();
+    });
+    return object;
+}
 
 // The objects' outlines united as the layout unites a letter's pieces (columns wound the one
 // way, a run as its thread's band, cracks between pieces closed). A region with no area left
@@ -424,15 +436,15 @@ inline SewnGlyph sewLettering(const LetteringObject& lettering)
     SewnGlyph out;
     const auto objects = LetteringLayout::objects(lettering, false);
     for (const auto& object : objects) {
-        const auto block = generateStitches(object, GenerationContext{});
-        const auto& r = block.stitches();
-        std::vector<Segment> segments;
-        for (std::size_t i = 1; i < r.size(); ++i)
-            if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch)
-                segments.push_back({FPoint{r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0},
-                                    FPoint{r[i].point.x / 10.0, r[i].point.y / 10.0}});
-        out.pieces.push_back(std::move(segments));
-        out.satin.push_back(object.as<SatinObject>() != nullptr);
+        out.pieces.push_back(stitchedSegments(generateStitches(object, GenerationContext{})));
+        const auto* satin = object.as<SatinObject>();
+        out.satin.push_back(satin != nullptr);
+        if (!satin)
+            out.cover.emplace_back();
+        else if (satin->parameters.underlay.kinds.empty())
+            out.cover.push_back(out.pieces.back());
+        else
+            out.cover.push_back(stitchedSegments(generateStitches(withoutUnderlay(object), GenerationContext{})));
     }
     out.outline = unitedOutline(objects);
     return out;
@@ -545,7 +557,9 @@ inline double widestDiscCrossed(const std::vector<PolygonGeometry::Region>& regi
     return widest;
 }
 
-// How far satin stitches overshoot the stroke they cross. A cover stitch lands near the
+// How far satin cover stitches overshoot the stroke they cross, the satins sewn without
+// underlay (`SewnGlyph::cover`): a centre run's steps along a narrow leg, a zigzag's under a
+// dot, end inside the outline and are no rows of the satin. A cover stitch lands near the
 // outline at both ends and crosses the stroke between; it should be no longer than the
 // widest place it passes (twice the largest distance to the outline along it). A stitch
 // spanning its stroke (its line leaves the outline just past its ends) beside a column's
@@ -563,8 +577,7 @@ struct Overshoot {
 };
 
 // The needle segments with each row the satin divided joined again: two equal steps of a
-// divided row's length (half the longest stitch at least; underlay runs step far shorter)
-// running on in a straight line.
+// divided row's length (half the longest stitch at least) running on in a straight line.
 inline std::vector<Segment> dividedRowsJoined(const std::vector<Segment>& segments)
 {
     std::vector<Segment> out;
@@ -585,19 +598,24 @@ inline std::vector<Segment> dividedRowsJoined(const std::vector<Segment>& segmen
     return out;
 }
 
-inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
+// What the measure reads: the cover stitches, or (as the font regeneration judges forms) every
+// needle segment of the satins, underlay too, so that a form whose centre run steps long along
+// a narrow leg costs it something and forms alike in their cover part on their underlay.
+enum class OvershootOf { cover, coverAndUnderlay };
+
+inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM, OvershootOf of = OvershootOf::cover)
 {
     Overshoot out;
     for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
         if (!glyph.satin[k])
             continue;
-        for (const auto& s : dividedRowsJoined(glyph.pieces[k])) {
+        for (const auto& s : dividedRowsJoined(of == OvershootOf::cover ? glyph.cover[k] : glyph.pieces[k])) {
             const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
             if (length < 1.0)
                 continue;
             const FPoint middle{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
             const double inner = distanceToOutline(glyph.outline, middle);
-            // Runs along the outline (edge underlay) and stitches that plainly fit.
+            // Stitches along the outline and those that plainly fit.
             if (inner < 0.35 || length <= 2 * inner + slackMM || distanceToOutline(glyph.outline, s.a) > 0.5 ||
                 distanceToOutline(glyph.outline, s.b) > 0.5)
                 continue;
@@ -653,14 +671,10 @@ struct Lean {
 inline std::vector<Segment> coverStitches(const EmbroideryFont& font, const std::string& character, double heightMM)
 {
     std::vector<Segment> out;
-    for (auto object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
+    for (const auto& object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
         if (!object.as<SatinObject>())
             continue;
-        object.modifyPayload([](auto& payload) {
-            if (auto* satin = std::get_if<SatinObject>(&payload))
-                satin->parameters.underlay.kinds.clear();
-        });
-        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{})))
+        for (const auto& s : stitchedSegments(generateStitches(withoutUnderlay(object), GenerationContext{})))
             out.push_back(s);
     }
     return out;
@@ -692,7 +706,10 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
     };
     Lean out;
     double sum = 0;
-    for (const auto& s : coverStitches(font, character, heightMM)) {
+    std::vector<Segment> cover;
+    for (const auto& piece : glyph.cover)
+        cover.insert(cover.end(), piece.begin(), piece.end());
+    for (const auto& s : cover) {
         const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
         const double length = std::hypot(d.x, d.y);
         if (length < 0.8)
