@@ -1625,6 +1625,8 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // (12.2°), "7" 14, "5" 13, "b" 11, "J" 7, "?" 6; Noto Serif's "d" and "u" 8 each, Lora's "G"
 // 5. The beak parted off along the line of its inner side, its rows square across it, each
 // stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+// (Noto Serif's "d" so laid none; its drop parted off its arm too, it lays 5 and stands
+// squarer at 10 mm, 7.3° against 8.1.)
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 {
     registerLetteringGeneration();
@@ -1632,7 +1634,7 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
         {"quillmarsh-catalog-breeserif-1",
          {{"r", 11.0, 6.0, 10}, {"S", 9.5, 10.5, 1}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12}}},
-        {"quillmarsh-catalog-notoserif-1", {{"d", 8.6, 10.0, 1}, {"u", 9.4, 9.5, 2}, {"5", 10.3, 7.1, 2}}},
+        {"quillmarsh-catalog-notoserif-1", {{"d", 8.6, 10.0, 5}, {"u", 9.4, 9.5, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
     };
     expectLeanAtMost(most);
