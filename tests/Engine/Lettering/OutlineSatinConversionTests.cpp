@@ -101,6 +101,31 @@ double widestSpan(const SatinObject& satin)
     return widest;
 }
 
+// The worst satin row off both level and upright (a fanned row stands off both), in degrees,
+// over rows sampled at 41 equal fractions of their rails, leaving out rows 0.5 long or shorter
+// and those `skipped`; `longest` the longest row read.
+double worstRowOffSquare(const OutlineSatinConversion::Result& result, double& longest,
+                         bool (*skipped)(FPoint, FPoint) = nullptr)
+{
+    double worst = 0;
+    longest = 0;
+    for (const auto& object : result.objects) {
+        const auto* satin = object.as<SatinObject>();
+        if (!satin)
+            continue;
+        for (int k = 0; k <= 40; ++k) {
+            const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+            const double row = a.distance(b);
+            if (row <= 0.5 || (skipped && skipped(a, b)))
+                continue;
+            longest = std::max(longest, row);
+            const double offLevel = std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / std::numbers::pi;
+            worst = std::max(worst, std::min(offLevel, 90 - offLevel));
+        }
+    }
+    return worst;
+}
+
 struct Counts {
     int satins = 0;
     int fills = 0;
@@ -1295,22 +1320,11 @@ TEST(OutlineSatinConversion, SerifsDroppingOffAnArmSewApartFromIt)
         // and the longest row.
         auto sewn = [&](const OutlineSatinConversion::Options& options, double& longest) {
             const auto result = convertedAsSatin(c.regions, options);
-            double worst = 0;
+            const double worst = worstRowOffSquare(result, longest);
             longest = 0;
-            for (const auto& object : result.objects) {
-                const auto* satin = object.as<SatinObject>();
-                if (!satin)
-                    continue;
-                longest = std::max(longest, widestSpan(*satin));
-                for (int k = 0; k <= 40; ++k) {
-                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                    const double row = a.distance(b);
-                    if (row <= 0.5)
-                        continue;
-                    const double offLevel = std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / std::numbers::pi;
-                    worst = std::max(worst, std::min(offLevel, 90 - offLevel));
-                }
-            }
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    longest = std::max(longest, widestSpan(*satin));
             return worst;
         };
         OutlineSatinConversion::Options hooked;
@@ -1391,24 +1405,8 @@ TEST(OutlineSatinConversion, BracketedDropsAtTheEndsOfACutBarSewApartFromIt)
         // The rows beside the stem (the bar's ends and the drops): the worst off both level and
         // upright (a fanned row stands off both), and the longest.
         auto sewn = [&](const OutlineSatinConversion::Options& options, double& longest) {
-            const auto result = convertedAsSatin(c.regions, options);
-            double worst = 0;
-            longest = 0;
-            for (const auto& object : result.objects) {
-                const auto* satin = object.as<SatinObject>();
-                if (!satin)
-                    continue;
-                for (int k = 0; k <= 40; ++k) {
-                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                    const double row = a.distance(b);
-                    if (row <= 0.5 || std::fabs((a.x + b.x) / 2 - 12) < 5)
-                        continue;
-                    longest = std::max(longest, row);
-                    const double offLevel = std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / std::numbers::pi;
-                    worst = std::max(worst, std::min(offLevel, 90 - offLevel));
-                }
-            }
-            return worst;
+            return worstRowOffSquare(convertedAsSatin(c.regions, options), longest,
+                                     [](FPoint a, FPoint b) { return std::fabs((a.x + b.x) / 2 - 12) < 5; });
         };
         OutlineSatinConversion::Options hooked;
         hooked.squareHookedEnds = true;
