@@ -313,6 +313,13 @@ public:
         return fontsurvey::sewnCounters(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.35, 0.05, 0.2);
     }
 
+    // How many holes the glyph's pieces leave at `heightMM`, their outlines united (its counters
+    // as drawn, and any slit or pocket where pieces that should meet leave a gap between them).
+    int holesBetweenPieces(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) const
+    {
+        return fontsurvey::outlineCounters(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM));
+    }
+
     // The glyph alone in a font named as the converted one.
     EmbroideryFont fontOf(const std::string& character, const EmbroideryFont::Glyph& glyph) const
     {
@@ -907,6 +914,9 @@ struct HeadsApartTerms {
     bool toOutline = false;
     // With `toOutline`: whether rows may reach past the outline by the pull compensation.
     bool pulledPast = true;
+    // Whether, without `toOutline` too, a glyph may leave no bare patch more inside it at 10 or
+    // 25 mm, nor a hole more between its pieces (a slit where pieces met before).
+    bool noBarePatchMore = false;
     // How much more a glyph may lean, where it lays at most `overlongShare` of the overlong
     // stitches at 25 mm.
     double leanSlackDegrees = 0.5;
@@ -986,10 +996,14 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
-            (terms.toOutline && (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
-                           trials.sewnCounters(character, other, 25) > trials.sewnCounters(character, glyph, 25) ||
-                           trials.closesCounters(character, other, glyph, 5) ||
-                           trials.closesCounters(character, other, glyph, 10))))
+            ((terms.toOutline || terms.noBarePatchMore) &&
+             (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
+              trials.sewnCounters(character, other, 25) > trials.sewnCounters(character, glyph, 25))) ||
+            (terms.noBarePatchMore &&
+             (trials.holesBetweenPieces(character, other, 10) > trials.holesBetweenPieces(character, glyph, 10) ||
+              trials.holesBetweenPieces(character, other, 25) > trials.holesBetweenPieces(character, glyph, 25))) ||
+            (terms.toOutline &&
+             (trials.closesCounters(character, other, glyph, 5) || trials.closesCounters(character, other, glyph, 10))))
             continue;
         glyph = other;
         taken += character;
@@ -1937,7 +1951,9 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // are tried again with the diagonals' heads sewn apart (Noto Serif's "W" and "X", their
     // rows 6 degrees squarer), with the ends at their tips (its "N") and with the serifs
     // dropping off its arms parted off them (its "T" and "E", their bracketed drops fanning
-    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so).
+    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so), each
+    // leaving no hole more between its pieces (its "p", its foot at 10 mm left in two halves
+    // with a slit under the stem).
     if (stem == "notoserif") {
         TrueTypeConversion::Options flareOptions = fontOptions;
         flareOptions.outline.endsIntoFlares = true;
@@ -1955,7 +1971,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             change(further.outline);
             const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
             log << stem << ": ends cut into their flares, " << what << ", in \""
-                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials, HeadsApartTerms{.toOutline = true})
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
+                                                    HeadsApartTerms{.toOutline = true, .noBarePatchMore = true})
                 << "\"\n";
         }
     }
@@ -2149,7 +2166,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // The rows of the bend, ending along the seam, may lean up to a degree more where the
     // glyph lays at most half the overlong stitches at 25 mm. The caps over the beaks are tried
     // sewn apart, then with the beaks: a cap apart piles a layer more along its seams (Bree
-    // Serif's "r" 9 at 25 mm against 8).
+    // Serif's "r" 9 at 25 mm against 8). A glyph so parted may leave no bare patch more inside
+    // it (Noto Serif's "p", its foot at 10 mm left in two halves with a slit under the stem, and
+    // its "u", a pocket between the stem's end and the foot).
     // (Tried last, on each glyph as chosen: tried before the font's later choices, a glyph
     // whose form those then took over might leave a better form behind, Noto Serif's "p" 9
     // overlong stitches at 25 mm against 4.)
@@ -2161,9 +2180,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             EmbroideryFont parted = before;
             for (auto& [character, glyph] : parted.glyphs)
                 glyph = withBeaksParted(glyph, capsApart);
-            for (const HeadsApartTerms& terms : {HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+            for (const HeadsApartTerms& terms : {HeadsApartTerms{.noBarePatchMore = true,
+                                                                 .leanSlackDegrees = kLeanSlackDegrees,
                                                                  .overlongShare = kOverlongShare},
-                                                 HeadsApartTerms{}})
+                                                 HeadsApartTerms{.noBarePatchMore = true}})
                 log << takeHeadsApartWhereTheySewBetter(font, before, parted, trials, terms);
         }
         log << "\"\n";
