@@ -6016,8 +6016,8 @@ void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& le
         if (bool(segment.startCut) == bool(segment.endCut))
             continue;
         // The arm's way, taken a stroke width back from the cut on the stroke it was cut off
-        // (at the cut the centre line already bends down into the drop), and the drop's, half a
-        // stroke width in from the free end (where the centre line may veer into a corner).
+        // (at the cut the centre line already bends down into the drop); half a stroke width in
+        // from the cut the column must still run that way.
         const Stroke& s = *segment.stroke;
         const int inwards = segment.startCut ? 1 : -1;
         const double width = segmentWidth(segment);

@@ -308,8 +308,9 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // thick leg that runs through the point of an "M", along that leg's side down to the point),
 // sewn to a point there: the rail ending at one corner of the end runs on along it to the
 // other, so that the rows cross the column down to the point, where they fanned out from the
-// crotch to lie along the whole end. Kept only where the column's longest row then comes out
-// at most six tenths as long.
+// crotch to lie along the whole end. Each end of each column is tried so, from either rail;
+// the only test is that the column's longest row then comes out at most six tenths as long
+// (the caller judges whether the letter sews better so).
 void pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns);
 
 } // namespace OutlineSatinConversion

@@ -216,13 +216,16 @@ public:
         });
     }
 
-    // The worst cover stitch over the width of the stroke it crosses.
+    // The worst satin stitch over the width of the stroke it crosses. The trials read the
+    // satins' underlay too (`OvershootOf::coverAndUnderlay`), as the forms were chosen by: the
+    // figures the choices below quote are so read, where the survey reads cover stitches alone.
     double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
         return stitchesOver(character, glyph, heightMM).worstRatio;
     }
 
-    // How many cover stitches are longer than the stroke they cross is wide, by 0.6 mm.
+    // How many satin stitches, underlay too, are longer than the stroke they cross is wide, by
+    // 0.6 mm.
     int overlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
         return stitchesOver(character, glyph, heightMM).overlong;
@@ -2105,9 +2108,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     EmbroideryFont through;
     // (The two choices share their glyphs' trials: most glyphs take the same forms in both.)
     SharedGlyphTrials shared;
-    std::thread other([&] { through = chosenFont(stem, source, throughOptions, throughLog, true, &shared); });
-    EmbroideryFont font = chosenFont(stem, source, options, log, true, &shared);
-    other.join();
+    EmbroideryFont font;
+    sideBySide([&] { font = chosenFont(stem, source, options, log, true, &shared); },
+               [&] { through = chosenFont(stem, source, throughOptions, throughLog, true, &shared); });
     log << throughLog.str();
     GlyphTrials trials(font);
     EmbroideryFont plainLetters = font, throughLetters = through;

@@ -609,7 +609,9 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM, Overshoo
     for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
         if (!glyph.satin[k])
             continue;
-        for (const auto& s : dividedRowsJoined(of == OvershootOf::cover ? glyph.cover[k] : glyph.pieces[k])) {
+        // (A glyph put together without its cover stitches is read whole.)
+        const bool cover = of == OvershootOf::cover && k < glyph.cover.size();
+        for (const auto& s : dividedRowsJoined(cover ? glyph.cover[k] : glyph.pieces[k])) {
             const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
             if (length < 1.0)
                 continue;
