@@ -6072,6 +6072,21 @@ void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& le
 // ---------------------------------------------------------------------------------------
 // Vertices parted between their legs.
 
+// The seam's foot halfway along a vertex's outer edge (two points at least), and the index of
+// the first point of the edge past it.
+std::pair<FPoint, std::size_t> halfwayAlong(const std::vector<FPoint>& edge)
+{
+    const double half = pathLength(edge) / 2;
+    std::size_t k = 1;
+    double travelled = 0;
+    while (k + 1 < edge.size() && travelled + edge[k].distance(edge[k - 1]) < half) {
+        travelled += edge[k].distance(edge[k - 1]);
+        ++k;
+    }
+    const double step = edge[k].distance(edge[k - 1]);
+    return {step > 0 ? add(edge[k - 1], scaled(sub(edge[k], edge[k - 1]), (half - travelled) / step)) : edge[k], k};
+}
+
 // A leg among a letter's satin columns met at one of its ends, at a vertex: `reversed` turns it
 // to end there (sewn the other way, its rails trading sides), `swapped` then sets its left rail
 // at the vertex's outer corner.
@@ -6194,16 +6209,7 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             if (!other || other->index == one->index)
                 continue;
             // The seam's foot: halfway along the outer edge.
-            const double half = pathLength(edge) / 2;
-            std::size_t k = 1;
-            double travelled = 0;
-            while (k + 1 < edge.size() && travelled + edge[k].distance(edge[k - 1]) < half) {
-                travelled += edge[k].distance(edge[k - 1]);
-                ++k;
-            }
-            const double step = edge[k].distance(edge[k - 1]);
-            const FPoint foot = step > 0 ? add(edge[k - 1], scaled(sub(edge[k], edge[k - 1]), (half - travelled) / step))
-                                         : edge[k];
+            const auto [foot, k] = halfwayAlong(edge);
             // Each leg runs on round its outer corner to the foot's side of the edge, its inner
             // rail down the seam: its last row lies along the edge's middle.
             auto runOn = [&](SatinRails& leg, std::vector<FPoint> outer) {
@@ -6804,16 +6810,7 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
                     std::vector<FPoint> edge(x.rend() - std::ptrdiff_t(i) - 1, x.rend());
                     edge.insert(edge.end(), y.begin() + 1, y.begin() + std::ptrdiff_t(j) + 1);
                     edge.push_back(corner);
-                    const double half = pathLength(edge) / 2;
-                    std::size_t k = 1;
-                    double travelled = 0;
-                    while (k + 1 < edge.size() && travelled + edge[k].distance(edge[k - 1]) < half) {
-                        travelled += edge[k].distance(edge[k - 1]);
-                        ++k;
-                    }
-                    const double step = edge[k].distance(edge[k - 1]);
-                    const FPoint foot =
-                        step > 0 ? add(edge[k - 1], scaled(sub(edge[k], edge[k - 1]), (half - travelled) / step)) : edge[k];
+                    const auto [foot, k] = halfwayAlong(edge);
                     // The leg runs on round its outer corner to the foot, its inner rail down the
                     // seam; the through leg starts at the seam, its outer rail along the rest of
                     // the edge.
