@@ -1275,6 +1275,21 @@ struct Segment {
 // it, or square across both legs at the inner corner, the cap left between them.
 enum class CornerJoin { mitre, throughBefore, throughAfter, cap };
 
+// The index reached stepping from `from` along `points` one point at a time, `way` (+1 or -1),
+// until `length` is travelled or `to` is reached; `travelled` the length stepped.
+std::size_t steppedAlong(const std::vector<FPoint>& points, std::size_t from, int way, std::size_t to, double length,
+                         double& travelled)
+{
+    std::size_t j = from;
+    travelled = 0;
+    while (travelled < length && (way > 0 ? j < to : j > to)) {
+        const std::size_t next = way > 0 ? j + 1 : j - 1;
+        travelled += points[next].distance(points[j]);
+        j = next;
+    }
+    return j;
+}
+
 FPoint tangentAt(const std::vector<FPoint>& p, std::size_t i, std::size_t reach)
 {
     const std::size_t lo = i >= reach ? i - reach : 0;
@@ -3502,14 +3517,8 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
     const Outline outline(ringsOf(piece.area));
     // The sample `length` along the stroke from `from`, inwards from the end being cut.
     auto stepIn = [&](std::size_t from, double length, double& travelled) {
-        std::size_t j = from;
-        travelled = 0;
-        while (travelled < length && (side == 0 ? j < segment.last : j > segment.first)) {
-            const std::size_t next = side == 0 ? j + 1 : j - 1;
-            travelled += s.points[next].distance(s.points[j]);
-            j = next;
-        }
-        return j;
+        return steppedAlong(s.points, from, side == 0 ? 1 : -1, side == 0 ? segment.last : segment.first, length,
+                            travelled);
     };
     // The stroke's direction onwards from `j` over a stroke width, when it keeps to it over
     // the straight stretch's length.
@@ -3897,13 +3906,9 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             // The stretch's direction, taken from one stroke width to three in from the end
             // (the centre line runs out into a corner of a slanted end).
             auto inFrom = [&](double length) {
-                std::size_t j = i;
-                for (double travelled = 0; travelled < length && (side == 0 ? j < segment.last : j > segment.first);) {
-                    const std::size_t next = side == 0 ? j + 1 : j - 1;
-                    travelled += s.points[next].distance(s.points[j]);
-                    j = next;
-                }
-                return s.points[j];
+                double travelled = 0;
+                return s.points[steppedAlong(s.points, i, side == 0 ? 1 : -1, side == 0 ? segment.last : segment.first,
+                                             length, travelled)];
             };
             const FPoint tangent = side == 0 ? unit(sub(inFrom(3 * width), inFrom(width)))
                                              : unit(sub(inFrom(width), inFrom(3 * width)));
@@ -6022,13 +6027,8 @@ void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& le
         const int inwards = segment.startCut ? 1 : -1;
         const double width = segmentWidth(segment);
         auto stepped = [&](std::size_t from, int way, double length) {
-            std::size_t i = from;
-            for (double travelled = 0; travelled < length && (way < 0 ? i > 0 : i + 1 < s.points.size());) {
-                const std::size_t next = way < 0 ? i - 1 : i + 1;
-                travelled += s.points[next].distance(s.points[i]);
-                i = next;
-            }
-            return i;
+            double travelled = 0;
+            return steppedAlong(s.points, from, way, way < 0 ? 0 : s.points.size() - 1, length, travelled);
         };
         auto tangent = [&](std::size_t i) {
             return scaled(tangentAt(s.points, i, std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)))),
