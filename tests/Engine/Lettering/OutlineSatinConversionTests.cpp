@@ -284,6 +284,28 @@ TEST(OutlineSatinConversion, BarRailsFollowItsLongSides)
     EXPECT_NEAR(widestSpan(*satin), 3.2, 0.05);
 }
 
+// The regions converted to one satin: how many of its rows (at 401 equal shares of its rails)
+// lie along one of the level lines `ends`, and in `apart` how far apart its rails start; -1
+// where the conversion gives no single satin.
+int rowsAlongLevelEnds(const std::vector<PolygonGeometry::Region>& regions, const OutlineSatinConversion::Options& options,
+                       const std::vector<double>& ends, double& apart)
+{
+    const auto result = OutlineSatinConversion::convert(regions, options, "x");
+    EXPECT_EQ(result.objects.size(), 1u);
+    const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
+    if (!satin)
+        return -1;
+    apart = satin->rails.left.points.front().distance(satin->rails.right.points.front());
+    int rows = 0;
+    for (int k = 0; k <= 400; ++k) {
+        const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
+        for (const double end : ends)
+            if (a.distance(b) > 0.05 && std::fabs(a.y - end) < 1e-6 && std::fabs(b.y - end) < 1e-6)
+                ++rows;
+    }
+    return rows;
+}
+
 // A slab-serif "I", one serif reaching out unevenly: the serifs are cut off the stem and
 // sewn across their thickness, so no column pairs a serif's tip on one rail with the stem
 // on the other. As one column its stitches swept from serif to serif, 7 mm across a 3 mm
@@ -308,20 +330,7 @@ TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
         SCOPED_TRACE(c.name);
         // The satin's rows (at equal shares of its rails) lying along a flat end.
         auto alongTheEnds = [&](const OutlineSatinConversion::Options& options, double& apart) {
-            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
-            EXPECT_EQ(result.objects.size(), 1u);
-            const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
-            if (!satin)
-                return -1;
-            apart = satin->rails.left.points.front().distance(satin->rails.right.points.front());
-            int rows = 0;
-            for (int k = 0; k <= 400; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
-                for (const double end : {c.top, c.foot})
-                    if (a.distance(b) > 0.05 && std::fabs(a.y - end) < 1e-6 && std::fabs(b.y - end) < 1e-6)
-                        ++rows;
-            }
-            return rows;
+            return rowsAlongLevelEnds(c.regions, options, {c.top, c.foot}, apart);
         };
         OutlineSatinConversion::Options flat;
         flat.flatEnds = true;
@@ -405,20 +414,7 @@ TEST(OutlineSatinConversion, SlantedFlatEndsStartTheRailsAtTheirCorners)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto alongTheEnds = [&](const OutlineSatinConversion::Options& options, double& apart) {
-            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
-            EXPECT_EQ(result.objects.size(), 1u);
-            const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
-            if (!satin)
-                return -1;
-            apart = satin->rails.left.points.front().distance(satin->rails.right.points.front());
-            int rows = 0;
-            for (int k = 0; k <= 400; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
-                for (const double end : {0.0, c.width > 0 ? 30.0 : 40.0})
-                    if (a.distance(b) > 0.05 && std::fabs(a.y - end) < 1e-6 && std::fabs(b.y - end) < 1e-6)
-                        ++rows;
-            }
-            return rows;
+            return rowsAlongLevelEnds(c.regions, options, {0.0, c.width > 0 ? 30.0 : 40.0}, apart);
         };
         OutlineSatinConversion::Options flat;
         flat.flatEnds = true;
