@@ -608,6 +608,26 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
         }
 }
 
+// A glyph of a catalog font held at 25 mm: its most overlong stitches and its mean lean (degrees).
+struct At25Limit {
+    const char* font;
+    const char* glyph;
+    int overlong;
+    double lean;
+};
+
+// Every glyph listed lays no more overlong stitches and leans no more at 25 mm than its limits.
+void expectAt25AtMost(const std::vector<At25Limit>& most)
+{
+    const auto fonts = catalogFonts();
+    for (const auto& [id, glyph, overlong, lean] : most) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
+        ASSERT_NE(font, fonts.end()) << id;
+        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
+    }
+}
+
 // A diagonal that runs on from a serif through the head it leaves (Bree Serif's "M" and "N")
 // sewed as one column with the serif and the stem's top: its rails parted round the head and
 // every row of the diagonal leaned along it, at 25 mm 203 stitches of the "M" longer than the
@@ -630,13 +650,7 @@ TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
-    struct Most {
-        const char* font;
-        const char* glyph;
-        int overlong;
-        double lean;
-    };
-    const std::vector<Most> most = {
+    const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
@@ -646,13 +660,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
-    const auto fonts = catalogFonts();
-    for (const auto& [id, glyph, overlong, lean] : most) {
-        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
-        ASSERT_NE(font, fonts.end()) << id;
-        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
-        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
-    }
+    expectAt25AtMost(most);
 }
 
 // Where two diagonals cross at a slant (an "x", the tail of "&" through its bowl), one runs
@@ -666,25 +674,13 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
-    struct Most {
-        const char* font;
-        const char* glyph;
-        int overlong;
-        double lean;
-    };
-    const std::vector<Most> most = {
+    const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-notosans-1", "x", 9, 9.0},
         {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
     };
-    const auto fonts = catalogFonts();
-    for (const auto& [id, glyph, overlong, lean] : most) {
-        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
-        ASSERT_NE(font, fonts.end()) << id;
-        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
-        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
-    }
+    expectAt25AtMost(most);
 }
 
 // How far the cover stitches lean off square across the stems, diagonals and bowls of "ADEN"
