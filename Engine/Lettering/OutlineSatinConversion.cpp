@@ -6208,8 +6208,10 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
             const auto other = legEndingAt(columns, p, last, crotch, near);
             if (!other || other->index == one->index)
                 continue;
-            // The seam's foot: halfway along the outer edge.
-            const auto [foot, k] = halfwayAlong(edge);
+            // The seam's foot: halfway along the outer edge (named apart: `runOn` below takes it).
+            const auto halfway = halfwayAlong(edge);
+            const FPoint foot = halfway.first;
+            const std::size_t k = halfway.second;
             // Each leg runs on round its outer corner to the foot's side of the edge, its inner
             // rail down the seam: its last row lies along the edge's middle.
             auto runOn = [&](SatinRails& leg, std::vector<FPoint> outer) {
