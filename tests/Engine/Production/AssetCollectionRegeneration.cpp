@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -1215,11 +1216,70 @@ EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApar
     return glyph;
 }
 
-// Runs `first` here and `second` on a thread of its own, side by side; what either throws is
-// thrown once both are done.
+// The threads that may do glyph work at once: as many as the machine has cores, or as
+// QM_REGEN_THREADS names. A font's work takes a slot before it starts (waiting for one while
+// it holds none); work holding a slot never waits for one, but runs a branch itself where no
+// slot is free (sideBySide), so that no thread holding a slot waits on one that has none.
+class GlyphWorkSlots {
+public:
+    static GlyphWorkSlots& shared()
+    {
+        static GlyphWorkSlots slots(count());
+        return slots;
+    }
+
+    void take()
+    {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return free_ > 0; });
+        --free_;
+    }
+
+    bool tryTake()
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_ == 0)
+            return false;
+        --free_;
+        return true;
+    }
+
+    void give()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        freed_.notify_one();
+    }
+
+private:
+    explicit GlyphWorkSlots(unsigned count) : free_(count) {}
+
+    static unsigned count()
+    {
+        if (const char* named = std::getenv("QM_REGEN_THREADS"); named && std::atoi(named) > 0)
+            return unsigned(std::atoi(named));
+        return std::max(1u, std::thread::hardware_concurrency());
+    }
+
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    unsigned free_;
+};
+
+// Runs `first` here and `second` on a thread of its own, side by side, where a slot for glyph
+// work is free (else one after the other here); what either throws is thrown once both are
+// done.
 template <typename First, typename Second>
 void sideBySide(First first, Second second)
 {
+    GlyphWorkSlots& slots = GlyphWorkSlots::shared();
+    if (!slots.tryTake()) {
+        first();
+        second();
+        return;
+    }
     std::exception_ptr failed;
     std::thread other([&] {
         try {
@@ -1227,6 +1287,7 @@ void sideBySide(First first, Second second)
         } catch (...) {
             failed = std::current_exception();
         }
+        slots.give();
     });
     try {
         first();
@@ -2216,17 +2277,19 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     for (const auto& stem : BundledAssetCatalog::fontFiles())
         if (!only || ("," + std::string(only) + ",").find("," + stem + ",") != std::string::npos)
             stems.push_back(stem);
-    // The fonts are independent: each is converted on a thread of its own, and what each
-    // chose is printed in the catalog's order once all are written.
+    // The fonts are independent: each is converted on a thread of its own once a slot for glyph
+    // work is free, and what each chose is printed in the catalog's order once all are written.
     std::vector<std::ostringstream> logs(stems.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < stems.size(); ++i)
         threads.emplace_back([&, i] {
+            GlyphWorkSlots::shared().take();
             try {
                 regenerateFont(stems[i], std::filesystem::path(sources) / (stems[i] + ".woff"), options, logs[i]);
             } catch (const std::exception& error) {
                 ADD_FAILURE() << stems[i] << ": " << error.what();
             }
+            GlyphWorkSlots::shared().give();
         });
     for (auto& thread : threads)
         thread.join();
