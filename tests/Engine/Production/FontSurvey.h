@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -398,17 +400,6 @@ inline LetterCuts cutsPerLetter(const EmbroideryFont& font, double heightMM, con
 // ---------------------------------------------------------------------------------------
 // One glyph sewn alone: its laid-out pieces, their outlines and their stitches.
 
-struct SewnGlyph {
-    // The pieces' outlines united (cracks between pieces closed), in millimetres.
-    std::vector<PolygonGeometry::Region> outline;
-    // Needle segments of each piece, cover and underlay alike.
-    std::vector<std::vector<Segment>> pieces;
-    // Which satin piece each entry of `pieces` is (false for fills and runs).
-    std::vector<bool> satin;
-    // Each satin piece's cover stitches, sewn without its underlay (empty for fills and runs).
-    std::vector<std::vector<Segment>> cover;
-};
-
 // The satin with its underlay cleared, to sew its cover stitches alone.
 inline DesignObject withoutUnderlay(DesignObject object)
 {
@@ -418,6 +409,62 @@ inline DesignObject withoutUnderlay(DesignObject object)
     });
     return object;
 }
+
+// Each satin piece's cover stitches, sewn without its underlay (empty for fills and runs), by
+// piece. Most measures read a glyph's stitches alone: the satins with underlay are sewn again
+// without it only once their cover is first read (by any copy, on any thread).
+class CoverStitches {
+public:
+    CoverStitches() = default;
+
+    // One entry for each piece: its cover stitches where known (a satin without underlay, a
+    // fill or a run), else the satin to sew them from.
+    CoverStitches(std::vector<std::vector<Segment>> known, std::vector<std::optional<DesignObject>> unsewn)
+        : sewing_(std::make_shared<Sewing>())
+    {
+        sewing_->stitches = std::move(known);
+        sewing_->unsewn = std::move(unsewn);
+    }
+
+    std::size_t size() const { return sewing_ ? sewing_->stitches.size() : 0; }
+    const std::vector<Segment>& operator[](std::size_t k) const { return sewn()[k]; }
+    auto begin() const { return sewn().begin(); }
+    auto end() const { return sewn().end(); }
+
+private:
+    struct Sewing {
+        std::once_flag once;
+        std::vector<std::vector<Segment>> stitches;
+        std::vector<std::optional<DesignObject>> unsewn;
+    };
+
+    const std::vector<std::vector<Segment>>& sewn() const
+    {
+        static const std::vector<std::vector<Segment>> none;
+        if (!sewing_)
+            return none;
+        std::call_once(sewing_->once, [&] {
+            for (std::size_t k = 0; k < sewing_->unsewn.size(); ++k)
+                if (const auto& satin = sewing_->unsewn[k])
+                    sewing_->stitches[k] = stitchedSegments(generateStitches(withoutUnderlay(*satin), GenerationContext{}));
+            sewing_->unsewn.clear();
+        });
+        return sewing_->stitches;
+    }
+
+    std::shared_ptr<Sewing> sewing_;
+};
+
+struct SewnGlyph {
+    // The pieces' outlines united (cracks between pieces closed), in millimetres.
+    std::vector<PolygonGeometry::Region> outline;
+    // Needle segments of each piece, cover and underlay alike.
+    std::vector<std::vector<Segment>> pieces;
+    // Which satin piece each entry of `pieces` is (false for fills and runs).
+    std::vector<bool> satin;
+    // Each satin piece's cover stitches, sewn without its underlay (empty for fills and runs).
+    CoverStitches cover;
+};
 
 // The objects' outlines united as the layout unites a letter's pieces (columns wound the one
 // way, a run as its thread's band, cracks between pieces closed). A region with no area left
@@ -435,17 +482,17 @@ inline SewnGlyph sewLettering(const LetteringObject& lettering)
 {
     SewnGlyph out;
     const auto objects = LetteringLayout::objects(lettering, false);
+    std::vector<std::vector<Segment>> cover;
+    std::vector<std::optional<DesignObject>> unsewn;
     for (const auto& object : objects) {
         out.pieces.push_back(stitchedSegments(generateStitches(object, GenerationContext{})));
         const auto* satin = object.as<SatinObject>();
         out.satin.push_back(satin != nullptr);
-        if (!satin)
-            out.cover.emplace_back();
-        else if (satin->parameters.underlay.kinds.empty())
-            out.cover.push_back(out.pieces.back());
-        else
-            out.cover.push_back(stitchedSegments(generateStitches(withoutUnderlay(object), GenerationContext{})));
+        const bool underlay = satin && !satin->parameters.underlay.kinds.empty();
+        cover.push_back(satin && !underlay ? out.pieces.back() : std::vector<Segment>{});
+        unsewn.push_back(underlay ? std::optional<DesignObject>(object) : std::nullopt);
     }
+    out.cover = CoverStitches(std::move(cover), std::move(unsewn));
     out.outline = unitedOutline(objects);
     return out;
 }
