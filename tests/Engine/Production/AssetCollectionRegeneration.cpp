@@ -1902,13 +1902,13 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         }
         log << "\n";
     };
-    // Crossings run through again, alone, with diagonals' heads apart or their serifs parted
-    // off too: the clearly wider of two crossing strokes run straight through (the crossing of
-    // an "X", its rows lying level across both diagonals: Bree Serif's 47 stitches overlong at
-    // 25 mm, 9 so, its diagonals' heads apart; its "&", its arm's slab serif parted off too, 36
-    // to 12).
+    // Crossings run through again, with diagonals' heads apart or their serifs parted off too
+    // (alone, they were tried above): the clearly wider of two crossing strokes run straight
+    // through (the crossing of an "X", its rows lying level across both diagonals: Bree Serif's
+    // 47 stitches overlong at 25 mm, 9 so, its diagonals' heads apart; its "&", its arm's slab
+    // serif parted off too, 36 to 12).
     takeCutWhereItSewsBetter("crossings run straight through", &OutlineSatinConversion::Options::straightThroughCrossings,
-                             {{""}, {", heads apart", true}, {", heads and serifs apart", true, true}},
+                             {{", heads apart", true}, {", heads and serifs apart", true, true}},
                              HeadsApartTerms{.edgeRowOver = kFineOverRatio});
     // The legs of a butt joined apex cut along each other's sides (the top of Bree Serif's "A",
     // its right leg running through to the top beside the flag, the flag parted off the left
