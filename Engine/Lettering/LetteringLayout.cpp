@@ -12,7 +12,6 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 
 #include <unicode/uchar.h>
@@ -1022,32 +1021,25 @@ std::size_t preparedGlyphSlot(const EmbroideryFont::Glyph& glyph, const Prepared
 }
 
 // Lettering is laid out again on every edit and redraw, mostly in the same few glyphs and
-// sizes: their prepared pieces are kept, up to a bound, and shared between threads.
+// sizes: their prepared pieces are kept, up to a bound (the glyph used longest ago giving way
+// to a new one), and shared between threads.
 constexpr std::size_t kMostPreparedGlyphs = 1024;
 
 std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::Glyph& glyph,
                                                          const PreparedGlyphSettings& settings,
                                                          const std::function<std::vector<DesignObject>()>& prepare)
 {
-    static std::mutex mutex;
-    static std::unordered_map<std::size_t, std::shared_ptr<const PreparedGlyph>> cache;
+    static RecentlyUsedCache<std::size_t, PreparedGlyph> cache(kMostPreparedGlyphs);
     const std::size_t slot = preparedGlyphSlot(glyph, settings);
-    {
-        const std::lock_guard lock(mutex);
-        if (auto found = cache.find(slot);
-            found != cache.end() && found->second->settings == settings && found->second->glyph == glyph)
-            return found->second;
-    }
+    if (auto found = cache.find(slot); found && found->settings == settings && found->glyph == glyph)
+        return found;
     auto entry = std::make_shared<PreparedGlyph>();
     entry->pieces = prepare();
     entry->ink = inkProfile(entry->pieces, settings.heightMM);
     entry->parts = glyphParts(glyph, settings.capHeight);
     entry->glyph = glyph;
     entry->settings = settings;
-    const std::lock_guard lock(mutex);
-    if (cache.size() >= kMostPreparedGlyphs)
-        cache.clear();
-    cache[slot] = entry;
+    cache.insert(slot, entry);
     return entry;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
@@ -270,6 +272,37 @@ TEST(LetteringLayout, LaysOutWhatChangedSinceTheLastLayout)
     expectNear(bend(LetteringLayout::objects(bent, false)), {1, -5});
     std::get<RunObject>(bent.embeddedFont->glyphs["W"].components[1].value).path.points[1] = {3, -4};
     expectNear(bend(LetteringLayout::objects(bent, false)), {3, -4});
+}
+
+// The glyphs laid out lately stay prepared however many others pass through the prepared
+// pieces kept once those are at their bound: the letter being edited is not prepared again
+// when a few hundred other sizes have been laid out meanwhile, while one not laid out since is.
+// (A glyph's preparation checks for cancellation once for each of its pieces: the checks a
+// layout makes count the glyphs it prepares.)
+TEST(LetteringLayout, KeepsTheGlyphsLaidOutLatelyPreparedOnceManyOthersPassThrough)
+{
+    auto font = tinyFont();
+    // (An advance of its own keeps it clear of other tests' glyphs.)
+    font.glyphs["K"] = EmbroideryFont::Glyph(7.125, {runComponent({{{0, 0}, {0, -10}}, false}),
+                                                     runComponent({{{0, -5}, {4, -10}}, false}),
+                                                     runComponent({{{1, -6}, {4, 0}}, false})});
+    auto checks = [](const LetteringObject& object) {
+        const CancellationProbe probe;
+        LetteringLayout::objects(object, false);
+        return probe.checks();
+    };
+    const auto edited = lettering("K", font, 10.125), left = lettering("K", font, 10.25);
+    const std::int64_t prepared = checks(edited), kept = checks(edited);
+    ASSERT_EQ(prepared, kept + 3);
+    ASSERT_EQ(checks(left), prepared);
+    // Others, each at a size of its own, pass through: more than the bound of 1024.
+    for (int i = 0; i < 1100; ++i) {
+        checks(lettering("B", font, 5 + i / 1024.0));
+        if (i % 50 == 49) {
+            EXPECT_EQ(checks(edited), kept) << "after " << i + 1 << " others";
+        }
+    }
+    EXPECT_EQ(checks(left), prepared);
 }
 
 TEST(LetteringLayout, OverridesAddTheirDecision)
