@@ -750,6 +750,50 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
     }
 }
 
+// Only a stroke clearly the wider of two crossing, by more than a twelfth but less than half as
+// wide again, runs straight through the crossing as one column from end to end: strokes of
+// about one width, or a hairline across a stroke about twice as wide, cross otherwise (at one
+// node, the straighter running through, or forked as before).
+TEST(OutlineSatinConversion, OnlyAClearlyButNotMuchWiderDiagonalRunsStraightThrough)
+{
+    constexpr double kLength = 24, kNarrow = 3.0, kWideDegrees = 50;
+    // A bar of `width` through the origin, `kLength` long, turned `degrees` from the x axis.
+    auto bar = [](double degrees, double width) {
+        const double a = degrees * std::numbers::pi / 180;
+        const FPoint u{std::cos(a) * kLength / 2, std::sin(a) * kLength / 2}, v{-std::sin(a) * width / 2, std::cos(a) * width / 2};
+        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
+                        true};
+    };
+    struct Case {
+        double wider; // the wide bar's width over the narrow one's
+        bool through;
+    };
+    // (Either side of each edge of the band, by a little more than the widths as measured past
+    // the crossing differ from those drawn.)
+    const std::vector<Case> cases = {{1.04, false}, {1.12, true}, {1.45, true}, {1.55, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wider);
+        const auto regions = shape({bar(kWideDegrees, c.wider * kNarrow), bar(180 - kWideDegrees, kNarrow)});
+        OutlineSatinConversion::Options options;
+        options.straightThroughCrossings = true;
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        EXPECT_EQ(counted(result).fills, 0) << ::testing::PrintToString(result.fallbacks);
+        // A column from one end of the wide bar to the other.
+        bool wideThrough = false;
+        for (const auto& object : result.objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                const auto& left = satin->rails.left.points;
+                const auto& right = satin->rails.right.points;
+                const FPoint from{(left.front().x + right.front().x) / 2, (left.front().y + right.front().y) / 2};
+                const FPoint to{(left.back().x + right.back().x) / 2, (left.back().y + right.back().y) / 2};
+                const double degrees = std::atan2(to.y - from.y, to.x - from.x) * 180 / std::numbers::pi;
+                const double off = std::fabs(std::remainder(degrees - kWideDegrees, 180.0));
+                wideThrough = wideThrough || (from.distance(to) > 0.9 * kLength && off < 10);
+            }
+        EXPECT_EQ(wideThrough, c.through);
+    }
+}
+
 // Two strokes crossing at a slant (the diagonals of an "x", 70 degrees apart) part their
 // centre lines into two forks a little apart, and the strokes through the forks pair the
 // wrong way: the left halves of both run as one column round the crossing ("<"), its rows
