@@ -1954,9 +1954,13 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // are tried again with the diagonals' heads sewn apart (Noto Serif's "W" and "X", their
     // rows 6 degrees squarer), with the ends at their tips (its "N") and with the serifs
     // dropping off its arms parted off them (its "T" and "E", their bracketed drops fanning
-    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so), each
-    // leaving no hole more between its pieces (its "p", its foot at 10 mm left in two halves
-    // with a slit under the stem).
+    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so) and
+    // with the spurs butt joined to their stems, plain and with long columns cut where their
+    // rows lean (its "i", "k" and "l", their heads fanned from the stem's cut round into the
+    // spur beside a wedge sewn down the stem's side: 6, 7 and 4 overlong at 25 mm, 1, 2 and 2
+    // so; its "u", whose bowl, stem and beak-parted foot tangled at 10 mm, leaned 9.0 degrees
+    // at 10 and 25 mm, 7.8 and 5.9 so), each leaving no hole more between its pieces (its "p", its
+    // foot at 10 mm left in two halves with a slit under the stem).
     if (stem == "notoserif") {
         TrueTypeConversion::Options flareOptions = fontOptions;
         flareOptions.outline.endsIntoFlares = true;
@@ -1969,7 +1973,13 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                  {"diagonals' heads apart", [](OutlineSatinConversion::Options& o) { o.squareHeadsOfDiagonals = true; }},
                  {"ends at their tips", [](OutlineSatinConversion::Options& o) { o.flatEnds = false; }},
                  {"dropped serifs parted off their arms",
-                  [](OutlineSatinConversion::Options& o) { o.partDroppedSerifs = true; }}}) {
+                  [](OutlineSatinConversion::Options& o) { o.partDroppedSerifs = true; }},
+                 {"spurs butt joined to their stems", [](OutlineSatinConversion::Options& o) { o.buttJoinSpurs = true; }},
+                 {"spurs butt joined to their stems, columns cut where their rows lean",
+                  [](OutlineSatinConversion::Options& o) {
+                      o.buttJoinSpurs = true;
+                      o.cutColumnsWhereRowsLean = true;
+                  }}}) {
             TrueTypeConversion::Options further = flareOptions;
             change(further.outline);
             const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
