@@ -938,6 +938,8 @@ struct HeadsApartTerms {
     // How many fewer overlong stitches at 10 and 25 mm together a glyph must lay to lean more at
     // both sizes (0: any fewer at 25 mm).
     int fewerToLeanMoreAtBoth = 0;
+    // Whether a glyph may pile no more layers at 10 or 25 mm than as chosen, however few.
+    bool noMoreLayers = false;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -995,6 +997,8 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (overlong10 > was10 && !moreAt10Allowed) ||
             (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
+            (terms.noMoreLayers && (theirs.mostLayers > own.mostLayers ||
+                                    trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph))) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
@@ -1973,19 +1977,30 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                  {"diagonals' heads apart", [](OutlineSatinConversion::Options& o) { o.squareHeadsOfDiagonals = true; }},
                  {"ends at their tips", [](OutlineSatinConversion::Options& o) { o.flatEnds = false; }},
                  {"dropped serifs parted off their arms",
-                  [](OutlineSatinConversion::Options& o) { o.partDroppedSerifs = true; }},
-                 {"spurs butt joined to their stems", [](OutlineSatinConversion::Options& o) { o.buttJoinSpurs = true; }},
-                 {"spurs butt joined to their stems, columns cut where their rows lean",
-                  [](OutlineSatinConversion::Options& o) {
-                      o.buttJoinSpurs = true;
-                      o.cutColumnsWhereRowsLean = true;
-                  }}}) {
+                  [](OutlineSatinConversion::Options& o) { o.partDroppedSerifs = true; }}}) {
             TrueTypeConversion::Options further = flareOptions;
             change(further.outline);
             const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
             log << stem << ": ends cut into their flares, " << what << ", in \""
                 << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
                                                     HeadsApartTerms{.toOutline = true, .noBarePatchMore = true})
+                << "\"\n";
+        }
+        // (A glyph so joined leans no more at either size and piles no more layers, however few:
+        // Noto Serif's "Q" piled 6 layers at 25 mm against 5, its "p" 5 against 4, its "Y" 5 at
+        // 10 mm against 4, and its "D" leaned 0.2 degrees more at 10 mm for nothing fewer.)
+        for (const bool lean : {false, true}) {
+            TrueTypeConversion::Options further = flareOptions;
+            further.outline.buttJoinSpurs = true;
+            further.outline.cutColumnsWhereRowsLean = lean;
+            const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
+            log << stem << ": ends cut into their flares, spurs butt joined to their stems"
+                << (lean ? ", columns cut where their rows lean," : ",") << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
+                                                    HeadsApartTerms{.toOutline = true,
+                                                                    .noBarePatchMore = true,
+                                                                    .leanSlackDegrees = 0,
+                                                                    .noMoreLayers = true})
                 << "\"\n";
         }
     }

@@ -974,7 +974,7 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
                         {"h", 11.0, 9.8, 13},
-                        {"k", 9.0, 5.4, 10},
+                        {"k", 8.2, 4.8, 2},
                         {"E", 8.1, 5.2, 2},
                         {"N", 8.9, 5.2, 1}}}});
 }
@@ -1257,7 +1257,8 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // parted off the stem, the stem's end fanning into it) tangled at 10 mm where the bowl, the
 // stem's end and the foot met. So joined, the "u"'s foot too, each stands as held here: its
 // rows beside the stem's side under a head, as tall as the head, read against the bracket's
-// corner (the "u" 5 so at 25 mm, none before, but 5.9° against 9.0).
+// corner (the "u" 5 so at 25 mm, none before, but 5.9° against 9.0; the "k" is held with the
+// stems cut into their feet's flares, the "u" family with the columns paired unevenly).
 TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 {
     registerLetteringGeneration();
@@ -1265,9 +1266,7 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
         {"quillmarsh-catalog-lora-1",
          {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
           {"b", 7.4, 5.5, 2}, {"u", 7.9, 9.6, 4}, {"û", 8.1, 8.6, 4}}},
-        {"quillmarsh-catalog-notoserif-1",
-         {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"k", 8.2, 4.8, 2}, {"l", 7.2, 3.8, 2}, {"u", 8.1, 6.2, 5},
-          {"ü", 7.9, 6.0, 5}}},
+        {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"l", 7.2, 3.8, 2}}},
     };
     expectLeanAtMost(most);
 }
@@ -1430,7 +1429,8 @@ TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 // cross (83 before). Its "r" (ends at their tips) leaned 14.6° and 13.6°; cut where its rows
 // lean, 10.3° and 11.4°. Its "u" family leaned 14.0° and 14.4°, its heads' rows turning from
 // the stems into the spurs (20 stitches over 25 mm too long); its spurs parted off the heads,
-// 9.1° and 9.8° (8 too long). Oswald's "8" stood no squarer so cut (7.6° and 6.6°
+// 9.1° and 9.8° (8 too long); its spurs butt joined to the stems and its stems cut into their
+// feet's flares, 7.8° and 5.9° (5 too long), its "r" so 8.0° and 7.9°. Oswald's "8" stood no squarer so cut (7.6° and 6.6°
 // against 8.1° and 6.7°) but laid 3 and 3 stitches too long at 10 and 25 mm against 10 and 35;
 // it is cut so now.
 TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
@@ -1440,9 +1440,9 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 11.0, 12.0},
-          {"u", 10.0, 10.5, 9}, {"ù", 10.0, 10.5, 9}, {"ú", 10.0, 10.5, 9}, {"û", 10.0, 10.5, 9},
-          {"ü", 10.0, 10.5, 10}}},
+         {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
+          {"u", 8.1, 6.2, 5}, {"ù", 8.4, 6.2, 7}, {"ú", 8.3, 6.2, 7}, {"û", 8.8, 6.2, 5},
+          {"ü", 7.9, 6.0, 5}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
     };
     expectLeanAtMost(most);
