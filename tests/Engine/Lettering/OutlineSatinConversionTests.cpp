@@ -1226,26 +1226,34 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
 // serif "i", "j" or "u"): the spur is too short to be butt joined as a leg, and the corner was
 // mitred, the head's rows fanning from the stem round the corner into the spur. With spurs
 // butt joined, the spur runs on over the stem's head as a short column, its rows across the
-// head no longer than the head is deep, and the stem is cut square under it.
+// head no longer than the head is deep, and the stem is cut square under it. So at a stem's
+// foot (the stem turned over: the foot of a serif "u" jutting right along the baseline, whose
+// stem's end fanned into it where its bowl meets it).
 TEST(OutlineSatinConversion, SpursButtJoinedToStemsSewRowsAcrossTheHead)
 {
     struct Case {
         const char* name;
         double spur, thick, wedge;
+        bool foot = false;
     };
     const std::vector<Case> cases = {
         {"short spur, wedge top", 2.5, 1.5, 0.9},
         {"longer spur, lower wedge", 2.8, 1.6, 0.6},
         {"deeper spur, steeper top", 2.5, 1.8, 1.2},
         {"near level top", 2.5, 1.5, 0.4},
+        {"foot, slanted", 2.5, 1.5, 0.9, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A stem 3.1 wide and 16 high, its top rising `wedge` to the right, the spur jutting
-        // `spur` to the left, `thick` deep under the top's left end.
-        const auto regions =
-            shape({Polyline{{{0, 0}, {3.1, 0}, {3.1, 16 + c.wedge}, {-c.spur, 16}, {-c.spur, 16 - c.thick}, {0, 16 - c.thick}},
-                            true}});
+        // `spur` to the left, `thick` deep under the top's left end; a foot turned over about
+        // the stem's bottom middle.
+        auto placed = [&](FPoint p) { return c.foot ? FPoint{3.1 - p.x, -p.y} : p; };
+        Polyline ring{{{0, 0}, {3.1, 0}, {3.1, 16 + c.wedge}, {-c.spur, 16}, {-c.spur, 16 - c.thick}, {0, 16 - c.thick}},
+                      true};
+        for (auto& p : ring.points)
+            p = placed(p);
+        const auto regions = shape({ring});
         // The longest row whose middle lies in the head, over the stem.
         auto longestHeadRow = [&](const OutlineSatinConversion::Options& options) {
             const auto result = convertedAsSatin(regions, options);
@@ -1254,7 +1262,7 @@ TEST(OutlineSatinConversion, SpursButtJoinedToStemsSewRowsAcrossTheHead)
                 if (const auto* satin = object.as<SatinObject>())
                     for (int k = 1; k < 60; ++k) {
                         const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
-                        const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                        const FPoint middle = placed({(a.x + b.x) / 2, (a.y + b.y) / 2});
                         if (middle.x > 0 && middle.y > 16 - c.thick)
                             longest = std::max(longest, a.distance(b));
                     }

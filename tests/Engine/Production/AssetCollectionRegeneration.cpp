@@ -939,6 +939,8 @@ struct HeadsApartTerms {
     // How many fewer overlong stitches at 10 and 25 mm together a glyph must lay to lean more at
     // both sizes (0: any fewer at 25 mm).
     int fewerToLeanMoreAtBoth = 0;
+    // Whether a glyph may pile no more layers at 10 or 25 mm than as chosen, however few.
+    bool noMoreLayers = false;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -996,6 +998,8 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (overlong10 > was10 && !moreAt10Allowed) ||
             (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
+            (terms.noMoreLayers && (theirs.mostLayers > own.mostLayers ||
+                                    trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph))) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
@@ -2015,9 +2019,13 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // are tried again with the diagonals' heads sewn apart (Noto Serif's "W" and "X", their
     // rows 6 degrees squarer), with the ends at their tips (its "N") and with the serifs
     // dropping off its arms parted off them (its "T" and "E", their bracketed drops fanning
-    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so), each
-    // leaving no hole more between its pieces (its "p", its foot at 10 mm left in two halves
-    // with a slit under the stem).
+    // their rows round the corners: 18 and 16 stitches overlong at 25 mm, none and 1 so) and
+    // with the spurs butt joined to their stems, plain and with long columns cut where their
+    // rows lean (its "i", "k" and "l", their heads fanned from the stem's cut round into the
+    // spur beside a wedge sewn down the stem's side: 6, 7 and 4 overlong at 25 mm, 1, 2 and 2
+    // so; its "u", whose bowl, stem and beak-parted foot tangled at 10 mm, leaned 9.0 degrees
+    // at 10 and 25 mm, 7.8 and 5.9 so), each leaving no hole more between its pieces (its "p", its
+    // foot at 10 mm left in two halves with a slit under the stem).
     if (stem == "notoserif") {
         TrueTypeConversion::Options flareOptions = fontOptions;
         flareOptions.outline.endsIntoFlares = true;
@@ -2037,6 +2045,23 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             log << stem << ": ends cut into their flares, " << what << ", in \""
                 << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
                                                     HeadsApartTerms{.toOutline = true, .noBarePatchMore = true})
+                << "\"\n";
+        }
+        // (A glyph so joined leans no more at either size and piles no more layers, however few:
+        // Noto Serif's "Q" piled 6 layers at 25 mm against 5, its "p" 5 against 4, its "Y" 5 at
+        // 10 mm against 4, and its "D" leaned 0.2 degrees more at 10 mm for nothing fewer.)
+        for (const bool lean : {false, true}) {
+            TrueTypeConversion::Options further = flareOptions;
+            further.outline.buttJoinSpurs = true;
+            further.outline.cutColumnsWhereRowsLean = lean;
+            const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
+            log << stem << ": ends cut into their flares, spurs butt joined to their stems"
+                << (lean ? ", columns cut where their rows lean," : ",") << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
+                                                    HeadsApartTerms{.toOutline = true,
+                                                                    .noBarePatchMore = true,
+                                                                    .leanSlackDegrees = 0,
+                                                                    .noMoreLayers = true})
                 << "\"\n";
         }
     }

@@ -565,8 +565,13 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}},  {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
     // Glyphs held apart at 25 mm.
+    // (Noto Serif's "k", "l" and "u" sew their heads as spurs butt joined to their stems: the
+    // rows beside a head's end, as tall as the head, read against the sliver beside that end.)
     const std::map<std::pair<std::string, std::string>, double> apart = {
         {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
+        {{"quillmarsh-catalog-notoserif-1", "k"}, 3.0},
+        {{"quillmarsh-catalog-notoserif-1", "l"}, 3.0},
+        {{"quillmarsh-catalog-notoserif-1", "u"}, 3.1},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -971,7 +976,7 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
                         {"h", 11.0, 9.8, 13},
-                        {"k", 9.0, 5.4, 10},
+                        {"k", 8.2, 4.8, 2},
                         {"E", 8.1, 5.2, 2},
                         {"N", 8.9, 5.2, 1}}}});
 }
@@ -1247,7 +1252,15 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // 15 (7.6°; 11.2° at 10 mm), the "b" 5 (10.6°). Butt joined, the spur running on over the stem's head as a short column and the
 // stem cut square under it, each stands as held here: the most lean (degrees, at 10 and 25 mm)
 // and overlong stitches at 25 mm (the "i" 3, "í" and "ï" 2, "k" none once their stems were cut
-// into their feet's flares too).
+// into their feet's flares too). Noto Serif's stems, cut into their feet's flares, fanned
+// their heads from the stem's cut round into the spur, the corner beside the spur sewn as a
+// wedge whose rows ran from the cap line down the stem's side: at 25 mm its "i" and its
+// accented forms laid 6 stitches overlong, its "k" 7, its "l" 4; its "u" (its foot a beak
+// parted off the stem, the stem's end fanning into it) tangled at 10 mm where the bowl, the
+// stem's end and the foot met. So joined, the "u"'s foot too, each stands as held here: its
+// rows beside the stem's side under a head, as tall as the head, read against the bracket's
+// corner (the "u" 5 so at 25 mm, none before, but 5.9° against 9.0; the "k" is held with the
+// stems cut into their feet's flares, the "u" family with the columns paired unevenly).
 TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 {
     registerLetteringGeneration();
@@ -1255,6 +1268,7 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
         {"quillmarsh-catalog-lora-1",
          {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
           {"b", 7.4, 5.5, 2}, {"u", 7.9, 9.6, 4}, {"û", 8.1, 8.6, 4}}},
+        {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"l", 7.2, 3.8, 2}}},
     };
     expectLeanAtMost(most);
 }
@@ -1417,7 +1431,8 @@ TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 // cross (83 before). Its "r" (ends at their tips) leaned 14.6° and 13.6°; cut where its rows
 // lean, 10.3° and 11.4°. Its "u" family leaned 14.0° and 14.4°, its heads' rows turning from
 // the stems into the spurs (20 stitches over 25 mm too long); its spurs parted off the heads,
-// 9.1° and 9.8° (8 too long). Oswald's "8" stood no squarer so cut (7.6° and 6.6°
+// 9.1° and 9.8° (8 too long); its spurs butt joined to the stems and its stems cut into their
+// feet's flares, 7.8° and 5.9° (5 too long), its "r" so 8.0° and 7.9°. Oswald's "8" stood no squarer so cut (7.6° and 6.6°
 // against 8.1° and 6.7°) but laid 3 and 3 stitches too long at 10 and 25 mm against 10 and 35;
 // it is cut so now.
 TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
@@ -1427,9 +1442,9 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 11.0, 12.0},
-          {"u", 10.0, 10.5, 9}, {"ù", 10.0, 10.5, 9}, {"ú", 10.0, 10.5, 9}, {"û", 10.0, 10.5, 9},
-          {"ü", 10.0, 10.5, 10}}},
+         {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
+          {"u", 8.1, 6.2, 5}, {"ù", 8.4, 6.2, 7}, {"ú", 8.3, 6.2, 7}, {"û", 8.8, 6.2, 5},
+          {"ü", 7.9, 6.0, 5}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
     };
     expectLeanAtMost(most);
@@ -1624,7 +1639,8 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // 5. The beak parted off along the line of its inner side, its rows square across it, each
 // stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
 // (Noto Serif's "d" so laid none; its drop parted off its arm too, it lays 5 and stands
-// squarer at 10 mm, 7.3° against 8.1.)
+// squarer at 10 mm, 7.3° against 8.1; its spurs butt joined, 2. Its "u" butt joins its spurs,
+// below.)
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 {
     registerLetteringGeneration();
@@ -1632,7 +1648,7 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
         {"quillmarsh-catalog-breeserif-1",
          {{"r", 11.0, 6.0, 10}, {"S", 9.5, 10.5, 1}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12}}},
-        {"quillmarsh-catalog-notoserif-1", {{"d", 8.6, 10.0, 5}, {"u", 9.4, 9.5, 2}, {"5", 10.3, 7.1, 2}}},
+        {"quillmarsh-catalog-notoserif-1", {{"d", 8.0, 10.0, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
     };
     expectLeanAtMost(most);
