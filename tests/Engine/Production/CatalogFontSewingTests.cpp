@@ -1263,14 +1263,20 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // stitches longer than the stroke they crossed (9 of them in its feet), the "K" 11, the "L"
 // 10, the "D" 9, the "F" 9, the "H" 8, the "I" 5, the "l" 2. Cut into the flare instead (the
 // stem's rows carrying on across it), each stands as held here: the most lean (degrees, at
-// 10 and 25 mm) and overlong stitches at 25 mm.
+// 10 and 25 mm) and overlong stitches at 25 mm. The "m" so cut ran the spur of its first
+// head on over the arch and down the middle stem as one column (11.2° at 25 mm), and kept its
+// feet's rows running up the brackets (24 stitches overlong at 25 mm, 8 at 10 mm, 6.4° and
+// 8.1°); with its long columns also cut at two places together where their rows lean (the
+// head, the arch and the stem apart), 2 and none, 5.3° and 8.3°. So cut, the "M" laid 8 at
+// 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1).
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
          {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
-          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 5}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0}}},
+          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 5}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
+          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}}},
     };
     expectLeanAtMost(most);
 }
