@@ -1270,7 +1270,8 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // feet's rows running up the brackets (24 stitches overlong at 25 mm, 8 at 10 mm, 6.4° and
 // 8.1°); with its long columns also cut at two places together where their rows lean (the
 // head, the arch and the stem apart), 2 and none, 5.3° and 8.3°. So cut, the "M" laid 8 at
-// 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1).
+// 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1), the "J" none
+// at 10 mm (1 before, 7.8° and 5.1°; 7.4° and 4.7° so).
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
@@ -1278,7 +1279,7 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
           {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 0}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
-          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}}},
+          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 6}}},
     };
     expectLeanAtMost(most);
 }
