@@ -105,6 +105,10 @@ constexpr double kShortestLegShare = 1.5;
 // its rows across the stem's head may run this far along it.
 constexpr double kShortestSpurShare = 1.0;
 constexpr double kSpurHeadOvershoot = 3.0;
+// With spurs butt joined: a turn this sharp within kSpurCornerRadii half widths of a free end
+// is a corner too (a spurred head whose stem's centre line rounds off into its spur).
+constexpr double kSpurCornerTurnDegrees = 52.0;
+constexpr double kSpurCornerRadii = 4.0;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
 // With ends into flares: how much wider than the stroke a cut moved into a junction's flare
@@ -1846,6 +1850,17 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         };
         std::vector<Turn> turns;
         std::optional<Turn> run;
+        // Whether a sample lies within kSpurCornerRadii of its half width, along the centre
+        // line, of a free end (one not cut back from a junction).
+        auto nearFreeEnd = [&](std::size_t i) {
+            const double reachMM = kSpurCornerRadii * s.radius[i];
+            double toFirst = 0, toLast = 0;
+            for (std::size_t j = first; j < i && toFirst <= reachMM; ++j)
+                toFirst += s.points[j].distance(s.points[j + 1]);
+            for (std::size_t j = i; j < last && toLast <= reachMM; ++j)
+                toLast += s.points[j].distance(s.points[j + 1]);
+            return (!startCut && toFirst <= reachMM) || (!endCut && toLast <= reachMM);
+        };
         for (std::size_t i = first; i <= last; ++i) {
             std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[i] / cell)));
             if (options.cornersOverFlatApexes) {
@@ -1858,7 +1873,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                 const FPoint d1 = unit(sub(s.points[i], s.points[i - k]));
                 const FPoint d2 = unit(sub(s.points[i + k], s.points[i]));
                 const double turn = angleBetween(d1, d2);
-                if (turn > kCornerTurnDegrees) {
+                if (turn > kCornerTurnDegrees ||
+                    (options.buttJoinSpurs && !s.closed && turn > kSpurCornerTurnDegrees && nearFreeEnd(i))) {
                     if (!run || turn > run->turn)
                         run = Turn{i, d1, d2, turn};
                     continue;

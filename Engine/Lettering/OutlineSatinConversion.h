@@ -74,7 +74,10 @@ struct Options {
     // butt joined like the corners between two legs: the spur runs on over the stem's head as
     // a short column, its rows across the head, the stem cut square under it, where mitred the
     // head's rows fanned from the stem round the corner into the spur, up to twice the stem's
-    // width. Off unless asked for: elsewhere the spur is a sliver sewn apart from its stroke.
+    // width. Near a free end a turn into a spur counts as a corner from 52 degrees rather than
+    // 60 (the head of Lora's "h", whose stem's centre line rounds off into its spur over the
+    // head's bracket). Off unless asked for: elsewhere the spur is a sliver sewn apart from its
+    // stroke.
     bool buttJoinSpurs = false;
     // Corners are found by their turn over a longer stretch of the centre line, measured on
     // the stroke's widest half-width about them rather than its own there: at a flat-topped

@@ -1870,7 +1870,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // Only the glyphs it changes are converted each way.
     struct AlsoCut {
         const char* what;
-        bool heads = false, serifs = false, stubs = false, lean = false, spurs = false;
+        bool heads = false, serifs = false, stubs = false, lean = false, spurs = false, twice = false;
     };
     constexpr double kFineOverRatio = 2.5;
     // (A glyph refused on `terms` is judged again on `orTerms`, where given.)
@@ -1895,6 +1895,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             with.outline.splitStubsOffStemEnds = form.stubs;
             with.outline.cutColumnsWhereRowsLean = form.lean;
             with.outline.buttJoinSpurs = form.spurs;
+            with.outline.cutColumnsTwiceWhereRowsLean = form.twice;
             TrueTypeConversion::Options without = with;
             without.outline.*flag = false;
             const EmbroideryFont plain = TrueTypeConversion::convertFile(source, without).font;
@@ -2007,6 +2008,15 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                                   {", spurs butt joined and stubs parted", false, false, true, false, true},
                                   {", spurs butt joined, stubs parted and columns cut", false, false, true, true, true}},
                                  HeadsApartTerms{.toOutline = true});
+        // Then with its long columns cut at two places together where their rows lean, leaving no
+        // bare patch more inside it nor a hole more between its pieces (Lora's "A", so cut, left a
+        // slit between its pieces at 10 mm): the "m" ran the spur of its first head on over the
+        // arch and down the middle stem as one column, its rows 11 degrees off square at 25 mm
+        // cut into its feet's flares, and kept its feet's rows running up their brackets
+        // otherwise (24 stitches overlong at 25 mm); its head, arch and stem apart, 2.
+        takeCutWhereItSewsBetter("ends cut into their flares", &OutlineSatinConversion::Options::endsIntoFlares,
+                                 {{", columns cut twice where their rows lean", false, false, false, true, false, true}},
+                                 HeadsApartTerms{.toOutline = true, .noBarePatchMore = true});
     }
     // Then, in Noto Serif, each glyph whose ends, cut back from their junctions into the flares
     // there (a stem into the bracket of its foot), sew it better takes them so: judged as

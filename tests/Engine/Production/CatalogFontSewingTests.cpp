@@ -1252,7 +1252,10 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // 15 (7.6°; 11.2° at 10 mm), the "b" 5 (10.6°). Butt joined, the spur running on over the stem's head as a short column and the
 // stem cut square under it, each stands as held here: the most lean (degrees, at 10 and 25 mm)
 // and overlong stitches at 25 mm (the "i" 3, "í" and "ï" 2, "k" none once their stems were cut
-// into their feet's flares too). Noto Serif's stems, cut into their feet's flares, fanned
+// into their feet's flares too). The "u" and "û" kept one head mitred, its stem's centre line
+// rounding off into the spur (turning 55° where a corner turns 60°: 9.3° at 25 mm, 3 overlong);
+// found as a corner near the free end, 6.0° and 5.8°, 1.
+// Noto Serif's stems, cut into their feet's flares, fanned
 // their heads from the stem's cut round into the spur, the corner beside the spur sewn as a
 // wedge whose rows ran from the cap line down the stem's side: at 25 mm its "i" and its
 // accented forms laid 6 stitches overlong, its "k" 7, its "l" 4; its "u" (its foot a beak
@@ -1267,7 +1270,7 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
          {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
-          {"b", 7.4, 5.5, 2}, {"u", 7.9, 9.6, 4}, {"û", 8.1, 8.6, 4}}},
+          {"b", 7.4, 5.5, 2}, {"u", 7.8, 6.5, 1}, {"û", 8.1, 6.3, 1}}},
         {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"l", 7.2, 3.8, 2}}},
     };
     expectLeanAtMost(most);
@@ -1279,14 +1282,21 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // stitches longer than the stroke they crossed (9 of them in its feet), the "K" 11, the "L"
 // 10, the "D" 9, the "F" 9, the "H" 8, the "I" 5, the "l" 2. Cut into the flare instead (the
 // stem's rows carrying on across it), each stands as held here: the most lean (degrees, at
-// 10 and 25 mm) and overlong stitches at 25 mm.
+// 10 and 25 mm) and overlong stitches at 25 mm. The "m" so cut ran the spur of its first
+// head on over the arch and down the middle stem as one column (11.2° at 25 mm), and kept its
+// feet's rows running up the brackets (24 stitches overlong at 25 mm, 8 at 10 mm, 6.4° and
+// 8.1°); with its long columns also cut at two places together where their rows lean (the
+// head, the arch and the stem apart), 2 and none, 5.3° and 8.3°. So cut, the "M" laid 8 at
+// 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1), the "J" none
+// at 10 mm (1 before, 7.8° and 5.1°; 7.4° and 4.7° so).
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
          {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
-          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 5}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0}}},
+          {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 0}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
+          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 6}}},
     };
     expectLeanAtMost(most);
 }
@@ -1344,7 +1354,9 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // and 7.7°). Noto Sans's "3"
 // (11.2° and 12.7°) and "r" (9.0° and 11.1°), their bowl and arch cut where their rows lean,
 // stand at 8.6° and 6.8°, 8.2° and 6.9°. Lora's "h" (11.0° and 9.8°, 12 stitches too long at
-// 25 mm) stands at 8.0° and 6.9° (8) once its stems were cut into the flares of their feet.
+// 25 mm) stands at 8.0° and 6.9° (8) once its stems were cut into the flares of their feet;
+// its spurred head butt joined (the stem's centre line rounds off into the spur, 57°, where
+// a corner turns 60°), 7.5° and 4.8° (2); its "d" 7.3° and 5.1° and its "u" 7.3° and 6.0° so.
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -1358,7 +1370,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 8.5, 7.5, 5}, {"d", 8.0, 9.0}, {"h", 8.5, 7.5, 8}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 10.5, 12.5, 24}}},
+         {{"w", 8.5, 7.5, 5}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 2}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 1}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
@@ -1408,12 +1420,14 @@ TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 // head, 10.9° and 9.4°, 29 (10). Its spur parted off along the line of the stem's side and its
 // head cut off the stem where the straight stretch ends, each stands as held here: the most
 // lean (degrees, at 10 and 25 mm) and stitches too long at 25 mm (the "d" 7.4° and 8.2°, 5; the
-// "1" 10.9° and 8.3°, 10; the "d" 7.4° and 7.9°, 4, once its stem was cut into its foot's flare).
+// "1" 10.9° and 8.3°, 10; the "d" 7.4° and 7.9°, 4, once its stem was cut into its foot's flare;
+// 7.3° and 5.1°, none, once its spur, the stem's centre line rounding off into it, was butt
+// joined to the stem).
 TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-lora-1", {{"d", 7.8, 8.3, 4}}},
+        {"quillmarsh-catalog-lora-1", {{"d", 7.8, 5.6, 0}}},
         {"quillmarsh-catalog-breeserif-1", {{"1", 11.5, 9.0, 11}}},
     };
     expectLeanAtMost(most);
