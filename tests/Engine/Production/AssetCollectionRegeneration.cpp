@@ -1184,14 +1184,14 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
 // The glyph with the beaks its satin columns end in parted off their bends (the conversion's
 // partBeaksOffBends, the caps over them sewn apart or with the beaks), its pieces named again
 // in order ("r", "r 2", ...).
-EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart)
+EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart, bool bendsCut = false)
 {
     std::vector<EmbroideryFont::Component> parted;
     bool changed = false;
     for (const auto& component : glyph.components) {
         const auto* satin = std::get_if<SatinObject>(&component.value);
         const auto pieces =
-            satin ? OutlineSatinConversion::partBeaksOffBends(satin->rails, capsApart) : std::vector<SatinRails>{};
+            satin ? OutlineSatinConversion::partBeaksOffBends(satin->rails, capsApart, bendsCut) : std::vector<SatinRails>{};
         if (pieces.size() < 2) {
             parted.push_back(component);
             continue;
@@ -2172,6 +2172,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // Serif's "r" 9 at 25 mm against 8). A glyph so parted may leave no bare patch more inside
     // it (Noto Serif's "p", its foot at 10 mm left in two halves with a slit under the stem, and
     // its "u", a pocket between the stem's end and the foot).
+    // Each is tried again with the bend left between its beaks cut where its rows lean, leaning
+    // no more than the glyph as chosen (Bree Serif's "s", its bend's rows fanning from the
+    // beaks' inner corners, 3 and 10 stitches overlong at 10 and 25 mm, none so; its "F", 0.6
+    // degrees more so at 10 mm for nothing less overlong in its cover, keeps its form).
     // (Tried last, on each glyph as chosen: tried before the font's later choices, a glyph
     // whose form those then took over might leave a better form behind, Noto Serif's "p" 9
     // overlong stitches at 25 mm against 4.)
@@ -2179,15 +2183,35 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kLeanSlackDegrees = 1.0, kOverlongShare = 0.5;
         const EmbroideryFont before = font;
         log << stem << ": beaks parted off their bends in \"";
-        for (const bool capsApart : {true, false}) {
+        for (const auto& [capsApart, bendsCut] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
             EmbroideryFont parted = before;
             for (auto& [character, glyph] : parted.glyphs)
-                glyph = withBeaksParted(glyph, capsApart);
+                glyph = withBeaksParted(glyph, capsApart, bendsCut);
             for (const HeadsApartTerms& terms : {HeadsApartTerms{.noBarePatchMore = true,
                                                                  .leanSlackDegrees = kLeanSlackDegrees,
                                                                  .overlongShare = kOverlongShare},
                                                  HeadsApartTerms{.noBarePatchMore = true}})
-                log << takeHeadsApartWhereTheySewBetter(font, before, parted, trials, terms);
+                if (!bendsCut || terms.leanSlackDegrees < kLeanSlackDegrees)
+                    log << takeHeadsApartWhereTheySewBetter(font, before, parted, trials, terms);
+        }
+        // Then on each plain letter as the font converts it, its bend left between its beaks
+        // cut where its rows lean: a glyph whose long column the choices cut where its rows lean
+        // may end a piece inside a beak's cap, where the beak cannot be parted (Bree Serif's "C",
+        // cut twice so, 3 and 6 stitches overlong at 10 and 25 mm, fanning its rows from the top
+        // beak's inner corner; its beaks parted off one column and the bend cut once, 1 and none,
+        // its rows 6.7 and 6.1 degrees off square against 8.2 and 6.6).
+        TrueTypeConversion::Options convertedOptions = options;
+        convertedOptions.outline.squareHookedEnds = true;
+        convertedOptions.outline.flatEnds = true;
+        convertedOptions.outline.splitStubsOffStems = true;
+        convertedOptions.outline.squareStretchesPastJoins = true;
+        const EmbroideryFont converted = TrueTypeConversion::convertFile(source, convertedOptions).font;
+        for (const bool capsApart : {true, false}) {
+            EmbroideryFont parted = converted;
+            for (auto& [character, glyph] : parted.glyphs)
+                glyph = withBeaksParted(glyph, capsApart, true);
+            log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
+                                                    HeadsApartTerms{.noBarePatchMore = true});
         }
         log << "\"\n";
     }
