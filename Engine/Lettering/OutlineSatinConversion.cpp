@@ -6861,6 +6861,102 @@ std::vector<PolygonGeometry::Region> partsSetApart(std::vector<PolygonGeometry::
     return shapes;
 }
 
+// The column cut across where its rows, each pairing its own rails by their share of length,
+// lean clearly less (a bend whose outer rail runs round further than its inner one, its rows
+// leaning by as far as the rails drift apart): once, or at two places together where that
+// stands them squarer still. The cuts are tried square to the rails at the middles of the
+// column's rows, each part at least a stroke width and a half long. The column alone where no
+// cut gains enough.
+std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
+{
+    constexpr int kCandidates = 40;
+    constexpr double kLeanGain = 0.75;        // the rows lean at most this share of what they did
+    constexpr double kLeanWorthDegrees = 1.5; // and at least this much less
+    constexpr double kTwiceWorthDegrees = 1.0; // two cuts: this much less than one
+    constexpr double kShortestPartWidths = 1.5;
+    auto leanOf = [](const std::vector<SatinRails>& parts) {
+        std::vector<Piece> pieces;
+        for (const auto& part : parts)
+            pieces.push_back(Piece{part, {}, nullptr});
+        return rowLean(pieces).degrees;
+    };
+    const MeasuredRail left(column.left), right(column.right);
+    if (left.points.size() < 2 || right.points.size() < 2 || left.length <= 0 || right.length <= 0)
+        return {column};
+    std::vector<double> spans;
+    for (int k = 0; k <= 32; ++k)
+        spans.push_back(left.at(k / 32.0).distance(right.at(k / 32.0)));
+    const double width = medianOf(spans);
+    if (!(width > 0))
+        return {column};
+    // The crossing of the line through `middle` along `across` with the rail nearest `middle`.
+    auto crossing = [&](const Polyline& rail, FPoint middle, FPoint across) -> std::optional<FPoint> {
+        std::optional<FPoint> best;
+        double nearest = 1.5 * width;
+        for (std::size_t i = 0; i + 1 < rail.points.size(); ++i) {
+            const FPoint d = sub(rail.points[i + 1], rail.points[i]);
+            const double denominator = cross(d, across);
+            if (denominator == 0)
+                continue;
+            const FPoint w = sub(middle, rail.points[i]);
+            const double t = cross(w, across) / denominator;
+            if (t < 0 || t > 1)
+                continue;
+            const FPoint q = add(rail.points[i], scaled(d, t));
+            if (q.distance(middle) < nearest) {
+                nearest = q.distance(middle);
+                best = q;
+            }
+        }
+        return best;
+    };
+    auto longEnough = [&](const SatinRails& part) {
+        return (part.left.length() + part.right.length()) / 2 >= kShortestPartWidths * width;
+    };
+    std::vector<Cut> cuts;
+    for (int k = 1; k < kCandidates; ++k) {
+        FPoint dl{0, 0}, dr{0, 0};
+        const FPoint a = left.at(double(k) / kCandidates, &dl), b = right.at(double(k) / kCandidates, &dr);
+        const FPoint side = unit(dot(dl, dr) < 0 ? sub(dl, dr) : add(dl, dr));
+        if (norm(side) == 0)
+            continue;
+        const FPoint middle = scaled(add(a, b), 0.5), across = perpendicular(side);
+        const auto onLeft = crossing(column.left, middle, across), onRight = crossing(column.right, middle, across);
+        if (onLeft && onRight && onLeft->distance(*onRight) > 0)
+            cuts.push_back(Cut{*onLeft, *onRight});
+    }
+    const double before = leanOf({column});
+    std::vector<SatinRails> best = {column};
+    double bestLean = std::min(kLeanGain * before, before - kLeanWorthDegrees);
+    std::vector<std::optional<std::pair<SatinRails, SatinRails>>> once(cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        once[i] = railsParted(column, cuts[i]);
+        if (!once[i] || !longEnough(once[i]->first) || !longEnough(once[i]->second))
+            continue;
+        if (const double lean = leanOf({once[i]->first, once[i]->second}); lean < bestLean) {
+            bestLean = lean;
+            best = {once[i]->first, once[i]->second};
+        }
+    }
+    const double onceLean = best.size() > 1 ? bestLean - kTwiceWorthDegrees : bestLean;
+    std::vector<SatinRails> twice;
+    double twiceLean = onceLean;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (!once[i] || !longEnough(once[i]->first))
+            continue;
+        for (std::size_t j = i + 1; j < cuts.size(); ++j) {
+            const auto rest = railsParted(once[i]->second, cuts[j]);
+            if (!rest || !longEnough(rest->first) || !longEnough(rest->second))
+                continue;
+            if (const double lean = leanOf({once[i]->first, rest->first, rest->second}); lean < twiceLean) {
+                twiceLean = lean;
+                twice = {once[i]->first, rest->first, rest->second};
+            }
+        }
+    }
+    return twice.empty() ? best : twice;
+}
+
 } // namespace
 
 double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
@@ -6958,7 +7054,8 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
     }
 }
 
-std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRails& column, bool capsApart)
+std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRails& column, bool capsApart,
+                                                                 bool cutBendWhereRowsLean)
 {
     constexpr double kCornerTurnDegrees = 40.0; // the outer rail turns this far into the beak's straight side
     constexpr double kSquareEndDegrees = 20.0;  // the end lies within this of square to that side
@@ -7006,9 +7103,16 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
             return std::nullopt;
         const double a = outward * off(o[x - 1], innerEnd), b = outward * off(o[x], innerEnd);
         const FPoint meet = add(o[x - 1], scaled(sub(o[x], o[x - 1]), a / (a - b)));
-        for (std::size_t k = 0; k < s; ++k)
-            if (depth(in[k]) <= depth(meet) + tolerance && outward * off(in[k], innerEnd) > tolerance)
+        // (Back from its stretch only until it has turned a beak's width away from the line: the
+        // inner rail of a bowl with a beak at each end, a "C", comes back across the line at
+        // its other end.)
+        for (std::size_t k = s; k-- > 0;) {
+            const double beyond = outward * off(in[k], innerEnd);
+            if (beyond < -width)
+                break;
+            if (depth(in[k]) <= depth(meet) + tolerance && beyond > tolerance)
                 return std::nullopt;
+        }
         // The bend ends along that line. The beak's straight stretch runs from the corner's depth
         // to the end, both rails as long, its rows square across it; the cap above it, between
         // the line and the corner, is sewn from the line into the corner, its rows short.
@@ -7073,7 +7177,12 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
             out.push_back(reversed((*atStart)[k]));
         bend = reversed(atStart->front());
     }
-    out.push_back(std::move(bend));
+    if (cutBendWhereRowsLean && (!out.empty() || !after.empty())) {
+        for (auto& part : railsCutWhereRowsLean(bend))
+            out.push_back(std::move(part));
+    } else {
+        out.push_back(std::move(bend));
+    }
     out.insert(out.end(), after.begin(), after.end());
     return out;
 }

@@ -312,8 +312,12 @@ void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns,
 // over past the corner's depth) as a short column from the line into the corner, or, without
 // `capsApart`, with the beak, its rows turning from square to meet the line at its top. One
 // column leaned its rows from the inner side's end across the corner, longer than the beak is
-// wide. The pieces in sewing order; the column alone where it ends in no beak.
-std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true);
+// wide. With `cutBendWhereRowsLean`, the bend left between the beaks (its outer rail running
+// round further than its inner one, its rows leaning by as far as the rails drift apart) is cut
+// across, once or at two places together, where its parts' rows, each pairing its own rails,
+// lean clearly less. The pieces in sewing order; the column alone where it ends in no beak.
+std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true,
+                                          bool cutBendWhereRowsLean = false);
 
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the

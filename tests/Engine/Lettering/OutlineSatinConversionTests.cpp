@@ -2817,6 +2817,65 @@ TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
     }
 }
 
+// A bowl with a beak at each end (a slab serif "C", sewn as one column from its lower beak up
+// round the bowl to its upper one): the inner rail comes back at its far end past the line of
+// the near beak's inner side, and the upper beak was left on the bend, its rows fanning from
+// the beak's inner corner across to its outer one. Both beaks are parted, each along the line
+// of its own inner side; with the bend cut where its rows lean, the bend between them (its
+// outer rail running round the fuller lower bowl further than its inner one) is sewn in parts
+// whose rows stand squarer than the bend's.
+TEST(OutlineSatinConversion, BothBeaksOfABowlPartedAndItsBendCutWhereRowsLean)
+{
+    const SatinRails bowl(Polyline{{{7.5, 3.5}, {7.5, 8}, {6, 8.6}, {4, 8.8}, {-1, 8.8}, {-5.5, 8.2}, {-7.5, 5.5},
+                                    {-7.5, 0}, {-6, -5}, {-4, -8}, {0, -8.8}, {4, -8.8}, {6, -8.6}, {7.5, -8}, {7.5, -3.5}},
+                                   false},
+                          Polyline{{{4.6, 3.4}, {4.6, 5.4}, {4.3, 5.8}, {0, 5.8}, {-3, 5.4}, {-4.5, 3.5}, {-4.5, 0},
+                                    {-3, -4.5}, {-2, -5.4}, {0, -5.8}, {4.1, -5.8}, {4.4, -5.4}, {4.4, -3.4}},
+                                   false});
+    // How far the rows of a column lean off square to its rails, on the mean over its length.
+    auto meanLean = [](const std::vector<SatinRails>& parts) {
+        double sum = 0;
+        int rows = 0;
+        for (const auto& part : parts)
+            for (int k = 1; k < 20; ++k) {
+                const double t = k / 20.0;
+                const FPoint a = pointAt(part.left, t), b = pointAt(part.right, t);
+                const FPoint da{pointAt(part.left, t + 0.01).x - pointAt(part.left, t - 0.01).x,
+                                pointAt(part.left, t + 0.01).y - pointAt(part.left, t - 0.01).y};
+                const FPoint db{pointAt(part.right, t + 0.01).x - pointAt(part.right, t - 0.01).x,
+                                pointAt(part.right, t + 0.01).y - pointAt(part.right, t - 0.01).y};
+                const double la = std::hypot(da.x, da.y), lb = std::hypot(db.x, db.y), row = a.distance(b);
+                const FPoint side{da.x / la + db.x / lb, da.y / la + db.y / lb};
+                const double ls = std::hypot(side.x, side.y);
+                sum += std::asin(std::fabs((b.x - a.x) * side.x + (b.y - a.y) * side.y) / (row * ls)) * 180 /
+                       std::numbers::pi;
+                ++rows;
+            }
+        return sum / rows;
+    };
+    const auto parted = OutlineSatinConversion::partBeaksOffBends(bowl);
+    // The lower beak and its cap, the bend, the upper cap and beak.
+    ASSERT_EQ(parted.size(), 5u);
+    const SatinRails& bend = parted[2];
+    EXPECT_NEAR(bend.left.points.front().x, 4.6, 1e-9);
+    EXPECT_NEAR(bend.right.points.front().x, 4.6, 1e-9);
+    EXPECT_NEAR(bend.left.points.back().x, 4.4, 1e-9);
+    EXPECT_NEAR(bend.right.points.back().x, 4.4, 1e-9);
+    EXPECT_EQ(parted.back().left.points.back(), bowl.left.points.back());
+    EXPECT_EQ(parted.front().left.points.front(), bowl.left.points.front());
+    const auto cut = OutlineSatinConversion::partBeaksOffBends(bowl, true, true);
+    ASSERT_GT(cut.size(), 5u);
+    const std::vector<SatinRails> bendParts(cut.begin() + 2, cut.end() - 2);
+    EXPECT_EQ(bendParts.front().left.points.front(), bend.left.points.front());
+    EXPECT_EQ(bendParts.back().right.points.back(), bend.right.points.back());
+    for (std::size_t k = 1; k < bendParts.size(); ++k)
+        EXPECT_EQ(bendParts[k].left.points.front(), bendParts[k - 1].left.points.back()) << k;
+    EXPECT_LT(meanLean(bendParts), meanLean({bend}) - 1.0);
+    // The beaks are parted as without the cut.
+    EXPECT_EQ(std::vector<SatinRails>(cut.begin(), cut.begin() + 2), std::vector<SatinRails>(parted.begin(), parted.begin() + 2));
+    EXPECT_EQ(std::vector<SatinRails>(cut.end() - 2, cut.end()), std::vector<SatinRails>(parted.end() - 2, parted.end()));
+}
+
 // A hairline butted against the thick leg that runs through the point of an "M" ends along
 // that leg's side, from the crotch down to the point: its end piece, squared, laid its first
 // row along the whole of it, 6 mm on a hairline 1.9 mm wide, and fanned its rows out from the

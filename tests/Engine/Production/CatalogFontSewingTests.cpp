@@ -1061,7 +1061,11 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // crossed, Lora's "ç" 20 (12.4°), Noto Sans's "Ç" 19, Noto Serif's "ç" 12 and "Ç" 8 (10.1°).
 // With their columns cut at two places together where their rows lean (the neck apart from the
 // hook, the hook from its tail), each stands as held here: the most lean (degrees, at 10 and
-// 25 mm) and stitches too long at 25 mm.
+// 25 mm) and stitches too long at 25 mm. Bree Serif's, converted with their letter, pieced its
+// bowl round the neck and fanned the rows of the bowl's end across its terminal ("ç" 14 at
+// 25 mm, 9.1° and 9.6°; "Ç" 13, its upper beak left on the bowl); sewn as the plain letter sews
+// and the cedilla converted alone, cut where its rows lean, "ç" lays 5 (8.5° and 5.9°), "Ç"
+// none (9.4° and 6.9°).
 TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
 {
     registerLetteringGeneration();
@@ -1071,6 +1075,7 @@ TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
         {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 8.0, 8.2, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
+        {"quillmarsh-catalog-breeserif-1", {{"Ç", 9.7, 7.2, 0}, {"ç", 8.8, 6.2, 5}}},
     };
     expectLeanAtMost(most);
 }
@@ -1100,13 +1105,14 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
 // stitches at 25 mm longer than the stroke they crossed), "ç" 11.3° and 12.6° (41), its "b"
 // 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
 // each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
-// 25 mm.
+// 25 mm. (Its "C" now parts both beaks off one column instead, held below; its "Ç" and "ç"
+// sew their cedilla apart from the letter, held with the cedillas.)
 TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"C", 11.3, 9.8, 17}, {"G", 10.2, 8.9, 14}, {"Ç", 11.8, 10.2, 25}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
+         {{"G", 10.2, 8.9, 14}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1654,14 +1660,20 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
 // (Noto Serif's "d" so laid none; its drop parted off its arm too, it lays 5 and stands
 // squarer at 10 mm, 7.3° against 8.1; its spurs butt joined, 2. Its "u" butt joins its spurs,
-// below.)
+// below.) A bowl with a beak at each end kept its upper beak on
+// the bend, the inner rail coming back past the beak's line at the bowl's other end: Bree
+// Serif's "C", cut twice where its rows lean, 6 stitches overlong at 25 mm (8.2° and 6.6°),
+// its "s" 10 (13.8° and 14.0°), its rows fanning from the beak's inner corner; both beaks
+// parted and the bend between them cut where its rows lean, none, "C" 6.7° and 6.1°, "s" 14.0°
+// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°.
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"r", 11.0, 6.0, 10}, {"S", 9.5, 10.5, 1}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
-          {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12}}},
+         {{"r", 11.0, 6.0, 10}, {"S", 9.0, 9.0, 0}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
+          {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12},
+          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"d", 8.0, 10.0, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
     };
