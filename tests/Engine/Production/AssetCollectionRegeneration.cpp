@@ -938,6 +938,9 @@ struct HeadsApartTerms {
     // How many fewer overlong stitches at 10 and 25 mm together a glyph must lay to lean more at
     // both sizes (0: any fewer at 25 mm).
     int fewerToLeanMoreAtBoth = 0;
+    // Whether a glyph may pile no more layers at 10 and 25 mm together than as chosen, a layer
+    // more at one size only where it piles as many fewer at the other.
+    bool noLayersMoreOverBoth = false;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -996,6 +999,8 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
+            (terms.noLayersMoreOverBoth && theirs.mostLayers + trials.mostLayersAt10(character, other) >
+                                               own.mostLayers + trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
@@ -2010,6 +2015,26 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
                                    .overlongShare = kOverlongShare,
                                    .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
+            << "\"\n";
+        // Then each glyph whose columns' ends, moved along their outline, pair far shorter rows
+        // takes them so where it sews better: as many fewer overlong stitches, leaning no more
+        // at either size, leaving no bare patch more and piling no more layers over both sizes
+        // (Barlow's "q" and "p", their stems' heads cut off along a long seam from the crotch,
+        // laid their rows along the stem from the seam to the top corner's chamfer: 15 stitches
+        // overlong at 25 mm each, none so; Oswald's "4" so laid 5 in place of 10, but left a slit
+        // between its pieces at 10 mm, and Noto Serif's "k" piled a layer more at both sizes).
+        EmbroideryFont seated = font;
+        for (auto& [character, glyph] : seated.glyphs)
+            glyph = withVerticesParted(glyph, 0, [](std::vector<std::optional<SatinRails>>& columns, double) {
+                OutlineSatinConversion::seatEndsAcrossStrokes(columns);
+            });
+        log << stem << ": ends moved along their outline in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, font, seated, trials,
+                   HeadsApartTerms{.noBarePatchMore = true,
+                                   .leanSlackDegrees = 0,
+                                   .overlongShare = kOverlongShare,
+                                   .noLayersMoreOverBoth = true})
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

@@ -1484,7 +1484,11 @@ TEST(CatalogFontSewing, WedgesSewRowsAcrossTheirAxis)
 // stem of Barlow's "q" and "p", whose heads stand out on one side where its straight stretch
 // ends, leaned 19.2° and 19.0° ("q", 52 stitches too long at 25 mm; now 11.4° and 11.6°, 17)
 // and "p" sewed 28 too long (17; its rows 9.1° and 7.2° against 7.2° and 6.3°) before the
-// head was cut off the same way. Barlow's "f" takes the form whose rows stand squarer at 25 mm
+// head was cut off the same way. That head, cut off along a seam from the crotch, then sewed
+// its rows along the stem from the seam to its top corner's chamfer (15 stitches too long at
+// 25 mm in each, "q" 11.4° and 10.6°, "p" 9.1° and 7.2°); seated across the stem, from a
+// point at the seam's foot to its flat top, neither lays one ("q" 9.8° and 8.3°, "p" 7.8° and
+// 5.7°). Barlow's "f" takes the form whose rows stand squarer at 25 mm
 // (6.3° against 6.8°; 9.2° against 8.7° at 10 mm) since forms are no longer refused for
 // sewing one needle step lower. Held: the most lean (degrees, at 10 and 25 mm) and stitches
 // too long at 25 mm.
@@ -1494,7 +1498,7 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"f", 7.5, 5.5, 0}}},
         {"quillmarsh-catalog-breeserif-1", {{"f", 8.0, 7.0, 0}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.5, 7.0, 0}, {"q", 12.0, 12.0, 17}, {"p", 9.5, 8.0, 17}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.5, 7.0, 0}, {"q", 10.5, 9.0, 0}, {"p", 8.5, 6.5, 0}}},
     };
     expectLeanAtMost(most);
 }
