@@ -7003,7 +7003,7 @@ void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<Sat
 {
     // (The longest row must come out at most this share of what it was; an end is slid by at
     // most this many of a rail's points.)
-    constexpr double kShorterShare = 0.6;
+    constexpr double kShorterShare = 0.85;
     constexpr std::size_t kMostSlid = 4;
     // The end's corner on `from` moved `count` points along it onto the other rail.
     auto slid = [](SatinRails rails, bool front, bool fromLeft, std::size_t count) {

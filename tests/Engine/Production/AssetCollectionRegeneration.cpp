@@ -1186,6 +1186,23 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
     return glyph;
 }
 
+// The glyph with the ends of its satin columns seated along their outline where they pair far
+// shorter rows (the conversion's seatEndsAcrossStrokes): every such column, or only the one at
+// `only` among its components.
+EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<std::size_t> only = std::nullopt)
+{
+    std::vector<std::optional<SatinRails>> columns;
+    for (const auto& component : glyph.components)
+        columns.push_back(std::holds_alternative<SatinObject>(component.value)
+                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
+                              : std::nullopt);
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns);
+    for (std::size_t i = 0; i < glyph.components.size(); ++i)
+        if (auto* satin = std::get_if<SatinObject>(&glyph.components[i].value); satin && (!only || *only == i))
+            satin->rails = std::move(*columns[i]);
+    return glyph;
+}
+
 // The glyph with the beaks its satin columns end in parted off their bends (the conversion's
 // partBeaksOffBends, the caps over them sewn apart or with the beaks), its pieces named again
 // in order ("r", "r 2", ...).
@@ -2022,20 +2039,41 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         // (Barlow's "q" and "p", their stems' heads cut off along a long seam from the crotch,
         // laid their rows along the stem from the seam to the top corner's chamfer: 15 stitches
         // overlong at 25 mm each, none so; Oswald's "4" so laid 5 in place of 10, but left a slit
-        // between its pieces at 10 mm, and Noto Serif's "k" piled a layer more at both sizes).
+        // between its pieces at 10 mm). All its columns so are tried first, then each column so
+        // alone, in turn, on the glyph as taken: of Noto Sans's "k", seated whole, the arm's
+        // column piled a layer more at 10 mm, while its leg's foot alone lays none of the 5.
+        // Accented letters, and the letters they are built on, keep their forms: the accents'
+        // forms are chosen with their letters below (Noto Sans's "Ý", built on its "Y" seated,
+        // leaned 8.6 degrees at 10 mm against 8.2 and piled a layer more; Oswald's "Ç", seated,
+        // took a form leaning 9.2 degrees at 25 mm against 5.8).
+        std::set<std::string> keptForms;
+        for (const auto& character : letteringCharacters(kAccented)) {
+            keptForms.insert(character);
+            keptForms.insert(fontsurvey::baseLetterOf(character));
+        }
+        auto keepsItsForm = [&](const auto& entry) { return keptForms.contains(entry.first); };
+        const HeadsApartTerms seatedTerms{.toOutline = true,
+                                          .noBarePatchMore = true,
+                                          .leanSlackDegrees = 0,
+                                          .overlongShare = kOverlongShare,
+                                          .noLayersMoreOverBoth = true};
         EmbroideryFont seated = font;
-        for (auto& [character, glyph] : seated.glyphs)
-            glyph = withVerticesParted(glyph, 0, [](std::vector<std::optional<SatinRails>>& columns, double) {
-                OutlineSatinConversion::seatEndsAcrossStrokes(columns);
-            });
+        std::size_t mostComponents = 0;
+        std::erase_if(seated.glyphs, keepsItsForm);
+        for (auto& [character, glyph] : seated.glyphs) {
+            mostComponents = std::max(mostComponents, glyph.components.size());
+            glyph = withEndsSeated(glyph);
+        }
         log << stem << ": ends moved along their outline in \""
-            << takeHeadsApartWhereTheySewBetter(
-                   font, font, seated, trials,
-                   HeadsApartTerms{.noBarePatchMore = true,
-                                   .leanSlackDegrees = 0,
-                                   .overlongShare = kOverlongShare,
-                                   .noLayersMoreOverBoth = true})
-            << "\"\n";
+            << takeHeadsApartWhereTheySewBetter(font, font, seated, trials, seatedTerms);
+        for (std::size_t only = 0; only < mostComponents; ++only) {
+            EmbroideryFont one = font;
+            std::erase_if(one.glyphs, keepsItsForm);
+            for (auto& [character, glyph] : one.glyphs)
+                glyph = withEndsSeated(glyph, only);
+            log << takeHeadsApartWhereTheySewBetter(font, font, one, trials, seatedTerms);
+        }
+        log << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
