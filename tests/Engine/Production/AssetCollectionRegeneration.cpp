@@ -2039,7 +2039,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         // (Barlow's "q" and "p", their stems' heads cut off along a long seam from the crotch,
         // laid their rows along the stem from the seam to the top corner's chamfer: 15 stitches
         // overlong at 25 mm each, none so; Oswald's "4" so laid 5 in place of 10, but left a slit
-        // between its pieces at 10 mm). All its columns so are tried first, then each column so
+        // between its columns at 10 mm). All its columns so are tried first, then each column so
         // alone, in turn, on the glyph as taken: of Noto Sans's "k", seated whole, the arm's
         // column piled a layer more at 10 mm, while its leg's foot alone lays none of the 5.
         // Accented letters, and the letters they are built on, keep their forms: the accents'
