@@ -7219,6 +7219,69 @@ void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinR
     }
 }
 
+void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns)
+{
+    // (The longest row must come out at most this share of what it was; an end is slid by at
+    // most this many of a rail's points.)
+    constexpr double kShorterShare = 0.85;
+    constexpr std::size_t kMostSlid = 4;
+    // The end's corner on `from` moved `count` points along it onto the other rail.
+    auto slid = [](SatinRails rails, bool front, bool fromLeft, std::size_t count) {
+        auto& from = fromLeft ? rails.left.points : rails.right.points;
+        auto& onto = fromLeft ? rails.right.points : rails.left.points;
+        if (front) {
+            onto.insert(onto.begin(), std::make_reverse_iterator(from.begin() + std::ptrdiff_t(count)),
+                        std::make_reverse_iterator(from.begin()));
+            from.erase(from.begin(), from.begin() + std::ptrdiff_t(count));
+        } else {
+            onto.insert(onto.end(), from.rbegin(), from.rbegin() + std::ptrdiff_t(count));
+            from.erase(from.end() - std::ptrdiff_t(count), from.end());
+        }
+        return rails;
+    };
+    for (auto& column : columns) {
+        if (!column || column->left.points.size() < 2 || column->right.points.size() < 2)
+            continue;
+        const double was = widestSpan(*column);
+        std::optional<SatinRails> best;
+        double bestSpan = kShorterShare * was;
+        auto consider = [&](SatinRails trial) {
+            if (const double span = widestSpan(trial); span < bestSpan) {
+                bestSpan = span;
+                best = std::move(trial);
+            }
+        };
+        // Each end pointed (or neither), the other slid either way.
+        for (int pointed = -1; pointed < 4; ++pointed) {
+            SatinRails start = *column;
+            const bool pointedFront = pointed < 2;
+            if (pointed >= 0) {
+                const bool leftRunsOn = pointed % 2 == 0;
+                auto& on = leftRunsOn ? start.left.points : start.right.points;
+                const auto& other = leftRunsOn ? start.right.points : start.left.points;
+                const FPoint corner = pointedFront ? other.front() : other.back();
+                if (corner.distance(pointedFront ? on.front() : on.back()) <= 0)
+                    continue;
+                if (pointedFront)
+                    on.insert(on.begin(), corner);
+                else
+                    on.push_back(corner);
+            }
+            for (const bool front : {true, false}) {
+                if (pointed >= 0 && front == pointedFront)
+                    continue;
+                for (const bool fromLeft : {true, false}) {
+                    const auto& from = fromLeft ? start.left.points : start.right.points;
+                    for (std::size_t count = 1; count <= kMostSlid && count + 2 <= from.size(); ++count)
+                        consider(slid(start, front, fromLeft, count));
+                }
+            }
+        }
+        if (best)
+            column = std::move(best);
+    }
+}
+
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
 {

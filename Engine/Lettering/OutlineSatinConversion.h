@@ -329,5 +329,15 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // (the caller judges whether the letter sews better so).
 void pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns);
 
+// The columns among a letter's satin columns whose ends, moved along the outline the rails
+// bound, pair far shorter rows: a stem's head cut off its bowl's join along a long slanted
+// seam from the crotch (the head of a "q" or a "p"), the seam its start and a corner's chamfer
+// its end, laid its rows along the stem from the seam to the chamfer. One end may be sewn to a
+// point (as pointEndsAlongCuts sews it) and the other end slid a few of a rail's points along
+// onto the other rail (the head's end then its flat top, its rows across the stem). Kept only
+// where the column's longest row then comes out clearly shorter, at most 85 hundredths as long
+// (the caller judges whether the letter sews better so).
+void seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns);
+
 } // namespace OutlineSatinConversion
 } // namespace qm

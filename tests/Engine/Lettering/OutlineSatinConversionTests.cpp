@@ -2876,6 +2876,49 @@ TEST(OutlineSatinConversion, BothBeaksOfABowlPartedAndItsBendCutWhereRowsLean)
     EXPECT_EQ(std::vector<SatinRails>(cut.end() - 2, cut.end()), std::vector<SatinRails>(parted.end() - 2, parted.end()));
 }
 
+// The head of a "q"'s stem, cut off its bowl's join along a seam from the crotch down to the
+// stem's outer side, started its rails at the seam's ends and ended them at the top corner's
+// chamfer: its rows ran along the stem from the seam to the chamfer, the longest 4.9 mm on a
+// stem 2.6 mm wide. Seated again, the head starts at a point at the seam's foot and ends along
+// its flat top, its rows across the stem; a plain column stays as it is.
+TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    auto widest = [](const SatinRails& r) {
+        double most = 0;
+        for (int k = 0; k <= 50; ++k)
+            most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
+        return most;
+    };
+    const auto head = rails({{12.179, -16.179}, {12.25, -16.286}, {12.25, -17.714}, {12.339, -17.982}, {12.607, -18.071},
+                             {14.415, -18.071}},
+                            {{14.786, -12.045}, {14.786, -17.318}});
+    const auto stem = rails({{12.1, 0}, {12.1, -12}}, {{14.8, 0}, {14.8, -12}});
+    const std::vector<std::optional<SatinRails>> was = {head, stem, std::nullopt};
+    std::vector<std::optional<SatinRails>> columns = was;
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[1], was[1]);
+    EXPECT_FALSE(columns[2]);
+    ASSERT_TRUE(columns[0]);
+    const SatinRails& seated = *columns[0];
+    EXPECT_GT(widest(*was[0]), 4.8);
+    EXPECT_LT(widest(seated), 0.55 * widest(*was[0]));
+    // Both rails start at the seam's foot, and end at the corners of the flat top.
+    const FPoint foot{14.786, -12.045};
+    for (const auto* rail : {&seated.left, &seated.right}) {
+        EXPECT_EQ(rail->points.front(), foot);
+        EXPECT_NEAR(rail->points.back().y, -18.071, 1e-9);
+    }
+    // The rows stand across the stem from a third of the way up.
+    for (int k = 7; k <= 20; ++k) {
+        const FPoint a = pointAt(seated.left, k / 20.0), b = pointAt(seated.right, k / 20.0);
+        EXPECT_LT(std::fabs(b.y - a.y), 0.36 * std::fabs(b.x - a.x)) << k;
+    }
+}
+
 // A hairline butted against the thick leg that runs through the point of an "M" ends along
 // that leg's side, from the crotch down to the point: its end piece, squared, laid its first
 // row along the whole of it, 6 mm on a hairline 1.9 mm wide, and fanned its rows out from the

@@ -1025,6 +1025,9 @@ struct HeadsApartTerms {
     int fewerToLeanMoreAtBoth = 0;
     // Whether a glyph may pile no more layers at 10 or 25 mm than as chosen, however few.
     bool noMoreLayers = false;
+    // Whether a glyph may pile no more layers at 10 and 25 mm together than as chosen, a layer
+    // more at one size only where it piles as many fewer at the other.
+    bool noLayersMoreOverBoth = false;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -1085,6 +1088,8 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (terms.noMoreLayers && (theirs.mostLayers > own.mostLayers ||
                                     trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph))) ||
             pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
+            (terms.noLayersMoreOverBoth && theirs.mostLayers + trials.mostLayersAt10(character, other) >
+                                               own.mostLayers + trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
@@ -1267,6 +1272,23 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
     if (!kept.empty() && trimmed)
         std::visit([](auto& object) { object.base.trimBefore = true; }, kept.front().value);
     glyph.components = std::move(kept);
+    return glyph;
+}
+
+// The glyph with the ends of its satin columns seated along their outline where they pair far
+// shorter rows (the conversion's seatEndsAcrossStrokes): every such column, or only the one at
+// `only` among its components.
+EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<std::size_t> only = std::nullopt)
+{
+    std::vector<std::optional<SatinRails>> columns;
+    for (const auto& component : glyph.components)
+        columns.push_back(std::holds_alternative<SatinObject>(component.value)
+                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
+                              : std::nullopt);
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns);
+    for (std::size_t i = 0; i < glyph.components.size(); ++i)
+        if (auto* satin = std::get_if<SatinObject>(&glyph.components[i].value); satin && (!only || *only == i))
+            satin->rails = std::move(*columns[i]);
     return glyph;
 }
 
@@ -2191,6 +2213,47 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                                    .overlongShare = kOverlongShare,
                                    .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
             << "\"\n";
+        // Then each glyph whose columns' ends, moved along their outline, pair far shorter rows
+        // takes them so where it sews better: as many fewer overlong stitches, leaning no more
+        // at either size, leaving no bare patch more and piling no more layers over both sizes
+        // (Barlow's "q" and "p", their stems' heads cut off along a long seam from the crotch,
+        // laid their rows along the stem from the seam to the top corner's chamfer: 15 stitches
+        // overlong at 25 mm each, none so; Oswald's "4" so laid 5 in place of 10, but left a slit
+        // between its columns at 10 mm). All its columns so are tried first, then each column so
+        // alone, in turn, on the glyph as taken: of Noto Sans's "k", seated whole, the arm's
+        // column piled a layer more at 10 mm, while its leg's foot alone lays none of the 5.
+        // Accented letters, and the letters they are built on, keep their forms: the accents'
+        // forms are chosen with their letters below (Noto Sans's "Ý", built on its "Y" seated,
+        // leaned 8.6 degrees at 10 mm against 8.2 and piled a layer more; Oswald's "Ç", seated,
+        // took a form leaning 9.2 degrees at 25 mm against 5.8).
+        std::set<std::string> keptForms;
+        for (const auto& character : letteringCharacters(kAccented)) {
+            keptForms.insert(character);
+            keptForms.insert(fontsurvey::baseLetterOf(character));
+        }
+        auto keepsItsForm = [&](const auto& entry) { return keptForms.contains(entry.first); };
+        const HeadsApartTerms seatedTerms{.toOutline = true,
+                                          .noBarePatchMore = true,
+                                          .leanSlackDegrees = 0,
+                                          .overlongShare = kOverlongShare,
+                                          .noLayersMoreOverBoth = true};
+        EmbroideryFont seated = font;
+        std::size_t mostComponents = 0;
+        std::erase_if(seated.glyphs, keepsItsForm);
+        for (auto& [character, glyph] : seated.glyphs) {
+            mostComponents = std::max(mostComponents, glyph.components.size());
+            glyph = withEndsSeated(glyph);
+        }
+        log << stem << ": ends moved along their outline in \""
+            << takeHeadsApartWhereTheySewBetter(font, font, seated, trials, seatedTerms);
+        for (std::size_t only = 0; only < mostComponents; ++only) {
+            EmbroideryFont one = font;
+            std::erase_if(one.glyphs, keepsItsForm);
+            for (auto& [character, glyph] : one.glyphs)
+                glyph = withEndsSeated(glyph, only);
+            log << takeHeadsApartWhereTheySewBetter(font, font, one, trials, seatedTerms);
+        }
+        log << "\"\n";
     }
     // Last, each glyph whose diagonals' slab serifs, parted off the wedge below their undersides,
     // sew it better takes them so, held as heads apart are: with heads apart, with serifs parted

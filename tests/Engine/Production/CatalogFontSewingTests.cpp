@@ -677,12 +677,13 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // strokes: Noto Sans's "x" 20 overlong (8.1°), its "&" 17 (10.3°, 8 layers), Barlow's "&"
 // 24 (11.9°); with the forks one node, 8 (8.6°), 3 (10.0°, 6 layers) and none (10.8°).
 // Noto Sans's "X", its stems whole under its hooked heads, 14 (6.9°, 5 layers); so crossed, 10
-// (6.8°, 4 layers), its longest stitch 3.7 mm against 4.6.
+// (6.8°, 4 layers), its longest stitch 3.7 mm against 4.6. Noto Sans's "x" then laid 7 (8.6°)
+// for a foot's rows fanning out along its level end, 4 (8.2°) with that end seated (below).
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
-        {"quillmarsh-catalog-notosans-1", "x", 9, 9.0},
+        {"quillmarsh-catalog-notosans-1", "x", 5, 8.5},
         {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
@@ -1166,7 +1167,7 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
-        {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
+        {"quillmarsh-catalog-notoserif-1", {{"4", 8.6, 5.0, 0}}},
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}, {"z", 8.4, 4.4, 0}}},
@@ -1521,7 +1522,11 @@ TEST(CatalogFontSewing, WedgesSewRowsAcrossTheirAxis)
 // stem of Barlow's "q" and "p", whose heads stand out on one side where its straight stretch
 // ends, leaned 19.2° and 19.0° ("q", 52 stitches too long at 25 mm; now 11.4° and 11.6°, 17)
 // and "p" sewed 28 too long (17; its rows 9.1° and 7.2° against 7.2° and 6.3°) before the
-// head was cut off the same way. Barlow's "f" takes the form whose rows stand squarer at 25 mm
+// head was cut off the same way. That head, cut off along a seam from the crotch, then sewed
+// its rows along the stem from the seam to its top corner's chamfer (15 stitches too long at
+// 25 mm in each, "q" 11.4° and 10.6°, "p" 9.1° and 7.2°); seated across the stem, from a
+// point at the seam's foot to its flat top, neither lays one ("q" 9.8° and 8.3°, "p" 7.8° and
+// 5.7°). Barlow's "f" takes the form whose rows stand squarer at 25 mm
 // (6.3° against 6.8°; 9.2° against 8.7° at 10 mm) since forms are no longer refused for
 // sewing one needle step lower. Held: the most lean (degrees, at 10 and 25 mm) and stitches
 // too long at 25 mm.
@@ -1531,9 +1536,22 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"f", 7.5, 5.5, 0}}},
         {"quillmarsh-catalog-breeserif-1", {{"f", 8.0, 7.0, 0}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.5, 7.0, 0}, {"q", 12.0, 12.0, 17}, {"p", 9.5, 8.0, 17}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.5, 7.0, 0}, {"q", 10.5, 9.0, 0}, {"p", 8.5, 6.5, 0}}},
     };
     expectLeanAtMost(most);
+}
+
+// A column whose ends, moved along its outline, pair far shorter rows is sewn so where the
+// letter sews better (Barlow's "q" and "p", above). A leg's foot cut level along the baseline,
+// squared off the leg, fanned its rows from square at the cut to lying along the foot: Noto
+// Sans's "k" 5 stitches too long at 25 mm (7.0°), none so (6.1°); Noto Serif's "l" 4 (8.1° and
+// 5.4° at 10 and 25 mm), 2 (7.2° and 3.8°). Held: the most lean (degrees, at 10 and 25 mm) and
+// stitches too long at 25 mm.
+TEST(CatalogFontSewing, EndsSeatedAcrossTheirStrokes)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-notosans-1", {{"k", 9.3, 6.5, 0}}},
+                      {"quillmarsh-catalog-notoserif-1", {{"l", 7.6, 4.2, 2}}}});
 }
 
 // Where a bar crosses a stem, the stem ended a cell beyond the crossing's widest circle, which
