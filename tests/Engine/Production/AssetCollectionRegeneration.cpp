@@ -1152,7 +1152,8 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
 }
 
 // The glyph with the vertices among its satin columns parted between their legs (the
-// conversion's partVerticesBetweenLegs, or `part`, applied to the glyph as chosen).
+// conversion's partVerticesBetweenLegs, or `part`, applied to the glyph as chosen, given
+// `nearMM`).
 EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nearMM,
                                          void (*part)(std::vector<std::optional<SatinRails>>&, double) =
                                              OutlineSatinConversion::partVerticesBetweenLegs)
@@ -2190,6 +2191,33 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 log << takeHeadsApartWhereTheySewBetter(font, before, parted, trials, terms);
         }
         log << "\"\n";
+    }
+    // Then each glyph whose stems, run on down to the top of the feet they stand on, sew it
+    // better takes them so, judged as diagonals' heads apart are, and piling no more layers at
+    // 10 or 25 mm than as chosen: the feet's rows under the stems cross no more than the feet's
+    // thickness beside them (Bree Serif's "m", its stems cut level with their brackets' ends a
+    // cell above the feet, 10 stitches overlong at 25 mm, none so). The stems are run on to the
+    // top, then, for the glyphs that piled a layer more so, to 0.06 mm above it (where a stem's
+    // last row, its pull compensation reaching past its sides, met the ends of the foot's rows
+    // beside it: Bree Serif's "H").
+    for (const double shortOfTopMM : {0.0, 0.06}) {
+        const EmbroideryFont before = font;
+        EmbroideryFont level = before;
+        auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+            OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
+        };
+        for (auto& [character, glyph] : level.glyphs)
+            glyph = withVerticesParted(glyph, shortOfTopMM, endLevel);
+        std::erase_if(level.glyphs, [&](const auto& entry) {
+            const auto& chosen = before.glyphs.at(entry.first);
+            return !GlyphTrials::sameForm(chosen, entry.second) &&
+                   (trials.of(entry.first, entry.second).mostLayers > trials.of(entry.first, chosen).mostLayers ||
+                    trials.mostLayersAt10(entry.first, entry.second) > trials.mostLayersAt10(entry.first, chosen));
+        });
+        log << stem << ": stems run on down to their feet" << (shortOfTopMM > 0 ? ", short of their tops," : "")
+            << " in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, level, trials, HeadsApartTerms{.noBarePatchMore = true})
+            << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
