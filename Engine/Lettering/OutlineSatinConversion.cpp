@@ -7187,6 +7187,125 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     return out;
 }
 
+void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM)
+{
+    // A stem's end meets a cut in the foot's rail within this of its corners; the notch is at
+    // most this share of the stem's width deep; a side's first step out of the cut runs within
+    // this of square to it to be a step.
+    constexpr double kMeetMM = 0.08, kDeepestShare = 0.07, kStepDegrees = 25.0, kShallowestMM = 0.02;
+    for (std::size_t s = 0; s < columns.size(); ++s) {
+        if (!columns[s] || columns[s]->left.points.size() < 2 || columns[s]->right.points.size() < 2)
+            continue;
+        for (const bool front : {true, false}) {
+            auto& stem = *columns[s];
+            const auto& sl = stem.left.points;
+            const auto& sr = stem.right.points;
+            const FPoint cornerL = front ? sl.front() : sl.back(), cornerR = front ? sr.front() : sr.back();
+            const double width = cornerL.distance(cornerR);
+            if (width <= 0)
+                continue;
+            const FPoint nextL = front ? sl[1] : sl[sl.size() - 2], nextR = front ? sr[1] : sr[sr.size() - 2];
+            const FPoint inward = sub(scaled(add(nextL, nextR), 0.5), scaled(add(cornerL, cornerR), 0.5));
+            bool done = false;
+            for (std::size_t f = 0; f < columns.size() && !done; ++f) {
+                if (f == s || !columns[f])
+                    continue;
+                for (auto* rail : {&columns[f]->left.points, &columns[f]->right.points}) {
+                    auto& p = *rail;
+                    std::size_t k = 1;
+                    bool leftFirst = false;
+                    for (; k < p.size(); ++k) {
+                        if (p[k - 1].distance(cornerL) <= kMeetMM && p[k].distance(cornerR) <= kMeetMM) {
+                            leftFirst = true;
+                            break;
+                        }
+                        if (p[k - 1].distance(cornerR) <= kMeetMM && p[k].distance(cornerL) <= kMeetMM)
+                            break;
+                    }
+                    if (k >= p.size() || k < 2 || k + 1 >= p.size())
+                        continue;
+                    // Down out of the stem, square to the cut.
+                    FPoint u = unit(perpendicular(sub(p[k], p[k - 1])));
+                    if (dot(u, inward) > 0)
+                        u = scaled(u, -1);
+                    // How deep the foot's rail runs down each side at its first step, where that
+                    // step runs square to the cut: the foot's top beside the stem.
+                    auto firstStep = [&](std::size_t from, std::size_t to) -> std::optional<double> {
+                        const FPoint step = sub(p[to], p[from]);
+                        if (norm(step) <= 0 || angleBetween(step, u) > kStepDegrees)
+                            return std::nullopt;
+                        return dot(step, u);
+                    };
+                    const auto before = firstStep(k - 1, k - 2), after = firstStep(k, k + 1);
+                    if (!before && !after)
+                        continue;
+                    const double depth = std::min(before.value_or(std::numeric_limits<double>::infinity()),
+                                                  after.value_or(std::numeric_limits<double>::infinity())) -
+                                         shortOfTopMM;
+                    if (depth < kShallowestMM || depth > kDeepestShare * width)
+                        continue;
+                    // The point each side where the rail has run that deep, and the points passed.
+                    struct Side {
+                        std::vector<FPoint> passed;
+                        FPoint level;
+                        std::ptrdiff_t next = 0;
+                    };
+                    auto levelAlong = [&](std::size_t corner, int way) -> std::optional<Side> {
+                        Side side;
+                        const FPoint origin = p[corner];
+                        for (std::size_t i = corner;;) {
+                            if (way < 0 ? i == 0 : i + 1 >= p.size())
+                                return std::nullopt;
+                            const std::size_t j = way < 0 ? i - 1 : i + 1;
+                            const double di = dot(sub(p[i], origin), u), dj = dot(sub(p[j], origin), u);
+                            if (p[j].distance(origin) > width / 2 || dj < di)
+                                return std::nullopt;
+                            if (dj >= depth - 1e-9) {
+                                const double t = dj - di > 0 ? (depth - di) / (dj - di) : 1;
+                                const bool atPoint = t >= 1 - 1e-6;
+                                side.level = atPoint ? p[j] : add(p[i], scaled(sub(p[j], p[i]), t));
+                                side.next = std::ptrdiff_t(j) + (atPoint ? way : 0);
+                                return side;
+                            }
+                            side.passed.push_back(p[j]);
+                            i = j;
+                        }
+                    };
+                    const auto lower = levelAlong(k - 1, -1), upper = levelAlong(k, +1);
+                    if (!lower || !upper)
+                        continue;
+                    // The foot's rail along its top beside the stem; the stem run on down to it,
+                    // its ends kept as far from the foot's as they were.
+                    std::vector<FPoint> foot(p.begin(), p.begin() + (lower->next + 1));
+                    foot.push_back(lower->level);
+                    foot.push_back(upper->level);
+                    if (upper->next < std::ptrdiff_t(p.size()))
+                        foot.insert(foot.end(), p.begin() + upper->next, p.end());
+                    const Side& atL = leftFirst ? *lower : *upper;
+                    const Side& atR = leftFirst ? *upper : *lower;
+                    const FPoint cutL = leftFirst ? p[k - 1] : p[k], cutR = leftFirst ? p[k] : p[k - 1];
+                    auto runOn = [&](std::vector<FPoint>& r, const Side& side, FPoint corner, FPoint cut) {
+                        const FPoint gap = sub(corner, cut);
+                        std::vector<FPoint> added;
+                        for (const FPoint& q : side.passed)
+                            added.push_back(add(q, gap));
+                        added.push_back(add(side.level, gap));
+                        if (front)
+                            r.insert(r.begin(), added.rbegin(), added.rend());
+                        else
+                            r.insert(r.end(), added.begin(), added.end());
+                    };
+                    runOn(stem.left.points, atL, cornerL, cutL);
+                    runOn(stem.right.points, atR, cornerR, cutR);
+                    p = std::move(foot);
+                    done = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns)
 {
     // (The longest row must come out at most this share of what it was.)

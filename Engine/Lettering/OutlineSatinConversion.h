@@ -319,6 +319,16 @@ void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns,
 std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true,
                                           bool cutBendWhereRowsLean = false);
 
+// The stems among a letter's satin columns that end on a foot cut a little above the foot's
+// top beside them (the bracketed slab feet of an "n", an "m", an "H", cut level with the
+// bracket's end: the foot's rail steps up beside the stem and runs across under it), run on
+// down to that top: the foot's rail runs level across under the stem where its top is
+// lowest beside it, and the stem's rails follow the foot's down to it. The foot's rows under
+// the stem were longer than the foot is thick beside it. A notch deeper than 0.07 of the
+// stem's width, or with no step square to the cut on either side, is left as it is. With
+// `shortOfTopMM`, the foot's rail runs across that much above the top.
+void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0);
+
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the
 // thick leg that runs through the point of an "M", along that leg's side down to the point),

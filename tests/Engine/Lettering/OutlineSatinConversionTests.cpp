@@ -2959,5 +2959,64 @@ TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
     EXPECT_EQ(pointed.right.points, was[0]->right.points);
 }
 
+// Bree Serif's "n" stands its stem on a bracketed foot cut level with the bracket's end, 0.13 mm
+// above the foot's top beside the stem's other side: the foot's rows under the stem ran 3.25
+// mm up into it, a foot 3.12 thick, and with the pull compensation stood overlong there. The
+// stem run on down to the foot's top, the foot's rail runs level across under the stem at that
+// top (cutting the bracket's last part off into the stem), and the stem's rails follow it down,
+// as far from the foot's as they were; the stem's end at either end of its rails alike. A
+// notch as deep as a quarter of the stem's width is left as it is.
+TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
+{
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
+    };
+    auto reversed = [](std::optional<SatinRails> r) {
+        std::reverse(r->left.points.begin(), r->left.points.end());
+        std::reverse(r->right.points.begin(), r->right.points.end());
+        return r;
+    };
+    const std::vector<FPoint> footTop = {{10.15, -3.01}, {8.01, -3.12}, {8.01, -3.25}, {3.24, -3.25},
+                                         {2.93, -3.08}, {2.44, -2.97}, {1.20, -2.86}};
+    const auto foot = rails({{10.15, 0}, {1.20, 0}}, footTop);
+    const auto stem = rails({{3.27, -3.27}, {3.42, -3.49}, {3.50, -3.81}, {3.53, -4.21}, {3.53, -14.21}},
+                            {{8.01, -3.27}, {8.01, -12.22}});
+    for (const bool atBack : {false, true}) {
+        std::vector<std::optional<SatinRails>> columns = {atBack ? reversed(stem) : stem, foot, std::nullopt};
+        OutlineSatinConversion::endStemsLevelWithFeet(columns);
+        ASSERT_EQ(columns.size(), 3u);
+        EXPECT_FALSE(columns[2]);
+        ASSERT_TRUE(columns[0] && columns[1]) << atBack;
+        const SatinRails& run = atBack ? *reversed(columns[0]) : *columns[0];
+        const SatinRails& level = *columns[1];
+        EXPECT_EQ(level.left, foot->left);
+        // The foot's top: as it was beside the stem, level at 3.12 mm under it.
+        const auto& top = level.right.points;
+        ASSERT_EQ(top.size(), 6u) << atBack;
+        EXPECT_EQ(top[0], footTop[0]);
+        EXPECT_EQ(top[1], footTop[1]);
+        EXPECT_NEAR(top[2].y, -3.12, 1e-9);
+        EXPECT_NEAR(top[2].x, 3.00, 0.01);
+        EXPECT_EQ(std::vector<FPoint>(top.begin() + 3, top.end()),
+                  std::vector<FPoint>(footTop.begin() + 4, footTop.end()));
+        // The stem reaches down to it, 0.02 mm short, its rails otherwise as they were.
+        ASSERT_EQ(run.left.points.size(), stem->left.points.size() + 1) << atBack;
+        ASSERT_EQ(run.right.points.size(), stem->right.points.size() + 1) << atBack;
+        EXPECT_NEAR(run.left.points.front().x, top[2].x + 0.03, 1e-9);
+        EXPECT_NEAR(run.left.points.front().y, -3.14, 1e-9);
+        EXPECT_NEAR(run.right.points.front().x, 8.01, 1e-9);
+        EXPECT_NEAR(run.right.points.front().y, -3.14, 1e-9);
+        EXPECT_EQ(std::vector<FPoint>(run.left.points.begin() + 1, run.left.points.end()), stem->left.points);
+        EXPECT_EQ(std::vector<FPoint>(run.right.points.begin() + 1, run.right.points.end()), stem->right.points);
+    }
+    // A stem 4 mm wide set 1 mm deep into its foot.
+    const std::vector<std::optional<SatinRails>> deep = {
+        rails({{0, -3}, {0, -12}}, {{4, -3}, {4, -12}}),
+        rails({{-3, 0}, {7, 0}}, {{-3, -2}, {0, -2}, {0, -3}, {4, -3}, {4, -2}, {7, -2}}), std::nullopt};
+    std::vector<std::optional<SatinRails>> columns = deep;
+    OutlineSatinConversion::endStemsLevelWithFeet(columns);
+    EXPECT_EQ(columns, deep);
+}
+
 } // namespace
 } // namespace qm

@@ -1246,7 +1246,8 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
 }
 
 // The glyph with the vertices among its satin columns parted between their legs (the
-// conversion's partVerticesBetweenLegs, or `part`, applied to the glyph as chosen).
+// conversion's partVerticesBetweenLegs, or `part`, applied to the glyph as chosen, given
+// `nearMM`).
 EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nearMM,
                                          void (*part)(std::vector<std::optional<SatinRails>>&, double) =
                                              OutlineSatinConversion::partVerticesBetweenLegs)
@@ -2546,6 +2547,45 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             log << takeHeadsApartWhereTheySewBetter(font, font, apart, trials, HeadsApartTerms{.noBarePatchMore = true});
         }
         log << "\"\n";
+    }
+    // Then each glyph whose stems, run on down to the top of the feet they stand on, sew it
+    // better takes them so, judged as diagonals' heads apart are, piling no more layers and
+    // laying no more overlong cover stitches at 10 or 25 mm than as chosen (Noto Serif's "Y", 2
+    // at 25 mm to none so, laid one at 10 mm where none): the feet's rows under the stems cross
+    // no more than the feet's thickness beside them (Bree Serif's "m", its stems cut level with
+    // their brackets' ends a cell above the feet, 10 stitches overlong at 25 mm, none so). The
+    // stems are run on to the top, then, for the glyphs that piled a layer more so, to 0.06 mm
+    // above it (where a stem's last row, its pull compensation reaching past its sides, met the
+    // ends of the foot's rows beside it: Bree Serif's "H").
+    for (const double shortOfTopMM : {0.0, 0.06}) {
+        const EmbroideryFont before = font;
+        EmbroideryFont level = before;
+        auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+            OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
+        };
+        for (auto& [character, glyph] : level.glyphs)
+            glyph = withVerticesParted(glyph, shortOfTopMM, endLevel);
+        auto coverOverlong = [&](const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) {
+            const auto sewn = fontsurvey::sewGlyph(trials.fontOf(character, glyph), character, heightMM);
+            return fontsurvey::satinOvershoot(sewn, 0.6).overlong;
+        };
+        std::erase_if(level.glyphs, [&](const auto& entry) {
+            const auto& [character, glyph] = entry;
+            const auto& chosen = before.glyphs.at(character);
+            if (GlyphTrials::sameForm(chosen, glyph))
+                return false;
+            if (trials.of(character, glyph).mostLayers > trials.of(character, chosen).mostLayers ||
+                trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, chosen))
+                return true;
+            for (const double heightMM : {10.0, 25.0})
+                if (coverOverlong(character, glyph, heightMM) > coverOverlong(character, chosen, heightMM))
+                    return true;
+            return false;
+        });
+        log << stem << ": stems run on down to their feet" << (shortOfTopMM > 0 ? ", short of their tops," : "")
+            << " in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, level, trials, HeadsApartTerms{.noBarePatchMore = true})
+            << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

@@ -661,11 +661,28 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 10, 5.5},
-        {"quillmarsh-catalog-breeserif-1", "A", 12, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "A", 8, 6.5},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
         {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
+    };
+    expectAt25AtMost(most);
+}
+
+// Bree Serif's stems stand on bracketed slab feet cut level with the bracket's end, a little
+// above the foot's top beside the stem's other side: the feet's rows under the stems ran up
+// past that top, at 25 mm the "m" laying 10 stitches longer than the foot is thick, the "n" 7,
+// the "H" 5, the "h" 3. The stems run on down to the feet's tops, each stands as held here
+// (overlong stitches and mean lean at 25 mm): the "n" still lays 4 in its head's spur.
+TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
+{
+    registerLetteringGeneration();
+    const std::vector<At25Limit> most = {
+        {"quillmarsh-catalog-breeserif-1", "m", 1, 9.0},
+        {"quillmarsh-catalog-breeserif-1", "n", 5, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "H", 1, 3.5},
+        {"quillmarsh-catalog-breeserif-1", "h", 1, 7.0},
     };
     expectAt25AtMost(most);
 }
@@ -991,7 +1008,8 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 // Oswald's "ç" left one where its bowl meets the cedilla). Oswald's grave on "À", a wedge cut
 // level at its top and foot, split at a corner of its top fanned its rows along it (6 stitches
 // too long at 25 mm); its ends flat, 23° off square to it, it lays 2. Held, the most lean
-// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm. (Bree Serif's "ñ", its stems run
+// on down to its feet's tops, lays 4 at 25 mm where 7, its rows there 8.05° against 7.8.)
 TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 {
     registerLetteringGeneration();
@@ -1001,7 +1019,7 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
           {"À", 8.0, 6.0, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}}},
         {"quillmarsh-catalog-notosans-1", {{"Á", 9.5, 8.0, 1}, {"á", 7.5, 6.5, 1}}},
-        {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.0, 8}}},
+        {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.3, 5}}},
     };
     expectLeanAtMost(most);
 }
@@ -1027,7 +1045,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
           {"û", 10.0, 11.0}}},
-        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.5, 6.5, 12}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.5, 6.5, 8}}},
     };
     expectLeanAtMost(most);
 }
@@ -1141,12 +1159,13 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // across its narrowest (47, 14, 15 and 15; the "x" 12.8°, the "X" 8.9°), each stands as held
 // here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (The "X"
 // stands as its crossing holds it, below; the "R" 6.3° at 25 mm, 7 overlong, once the beak
-// of its bowl's top was parted off the bend.)
+// of its bowl's top was parted off the bend; the "x", its short legs run on down to its feet's
+// tops, 10 overlong at 25 mm where 12, its rows at 10 mm 13.1° against 12.8.)
 TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"x", 13.0, 10.5, 16}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 17}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 13.3, 10.5, 16}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 17}}},
     };
     expectLeanAtMost(most);
 }
