@@ -6969,10 +6969,10 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
 
 std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column)
 {
-    constexpr double kCornerDegrees = 60.0;   // the outer rail turns this far at its corner, and this short of a U-turn
-    constexpr double kOnLineShare = 0.1;      // of the arm's width: the outer sides keep this near their lines
+    constexpr double kCornerDegrees = 60.0;    // the outer rail turns this far at its corner, this short of back
+    constexpr double kOnLineShare = 0.1;       // of the arm's width: the outer sides keep this near their lines
     constexpr double kSquareCutDegrees = 20.0; // the column's end rows lie within this of square to their sides
-    constexpr double kShorterShare = 0.9;     // the longest row must come out at most this share of what it was
+    constexpr double kShorterShare = 0.9;      // the longest row must come out at most this share of what it was
     // The inner side is parted where it has turned this far off the arm: near the arm, half
     // way round its bracket, or near the drop.
     constexpr double kPartDegrees[] = {20.0, 30.0, 45.0, 60.0, 70.0};
@@ -7059,7 +7059,8 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
             return outerLeft ? SatinRails(std::move(first), std::move(second))
                              : SatinRails(std::move(second), std::move(first));
         };
-        Parted out{railsOf(std::move(armOuter), std::move(armInner)), railsOf(std::move(dropOuter), std::move(dropInner))};
+        Parted out{railsOf(std::move(armOuter), std::move(armInner)),
+                   railsOf(std::move(dropOuter), std::move(dropInner))};
         // (Neither piece a sliver along the line: each runs on along both its rails for a share
         // of the other rail and of the narrower stroke's width at least.)
         for (const SatinRails* piece : {&out.arm, &out.drop})

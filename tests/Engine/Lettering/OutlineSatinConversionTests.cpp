@@ -2754,9 +2754,9 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
         for (int k = 0; k <= 32; ++k) {
             const FPoint a = pointAt(r.left, k / 32.0), b = pointAt(r.right, k / 32.0);
             const double row = a.distance(b);
+            const double along = std::fabs((b.x - a.x) * square.x + (b.y - a.y) * square.y);
             if (row > 0.05)
-                worst = std::max(worst, std::acos(std::min(1.0, std::fabs((b.x - a.x) * square.x + (b.y - a.y) * square.y) / row)) *
-                                            180 / pi);
+                worst = std::max(worst, std::acos(std::min(1.0, along / row)) * 180 / pi);
         }
         return worst;
     };
