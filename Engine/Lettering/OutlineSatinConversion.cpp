@@ -7306,6 +7306,129 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     }
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column)
+{
+    constexpr double kCornerDegrees = 60.0;    // the outer rail turns this far at its corner, this short of back
+    constexpr double kOnLineShare = 0.1;       // of the arm's width: the outer sides keep this near their lines
+    constexpr double kSquareCutDegrees = 20.0; // the column's end rows lie within this of square to their sides
+    constexpr double kShorterShare = 0.9;      // the longest row must come out at most this share of what it was
+    // The inner side is parted where it has turned this far off the arm: near the arm, half
+    // way round its bracket, or near the drop.
+    constexpr double kPartDegrees[] = {20.0, 30.0, 45.0, 60.0, 70.0};
+    auto reversed = [](SatinRails r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        return r;
+    };
+    // The column with its arm at the start and its outer side on the left rail (`outerLeft`)
+    // parted where its inner side has turned `degrees` off the arm: the arm and the drop.
+    struct Parted {
+        SatinRails arm, drop;
+        // The longest row of each over the width of its stroke at the column's end.
+        double over = 0;
+    };
+    auto part = [&](const SatinRails& rails, bool outerLeft, double degrees) -> std::optional<Parted> {
+        const auto& o = (outerLeft ? rails.left : rails.right).points;
+        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        if (o.size() < 3 || in.size() < 2)
+            return std::nullopt;
+        // The outer corner, where the outer rail turns most, with a straight side on either hand.
+        std::size_t c = 0;
+        double turn = 0;
+        for (std::size_t k = 1; k + 1 < o.size(); ++k)
+            if (const double t = angleBetween(sub(o[k], o[k - 1]), sub(o[k + 1], o[k])); t > turn) {
+                turn = t;
+                c = k;
+            }
+        if (c == 0 || turn < kCornerDegrees || turn > 180 - kCornerDegrees)
+            return std::nullopt;
+        const FPoint corner = o[c];
+        const FPoint arm = unit(sub(corner, o.front())), drop = unit(sub(o.back(), corner));
+        const double armWidth = std::fabs(cross(arm, sub(in.front(), corner)));
+        const double dropWidth = std::fabs(cross(drop, sub(in.back(), corner)));
+        if (norm(arm) == 0 || norm(drop) == 0 || armWidth <= 0 || dropWidth <= 0)
+            return std::nullopt;
+        const double tolerance = kOnLineShare * armWidth;
+        for (std::size_t k = 0; k < o.size(); ++k)
+            if (std::fabs(cross(k <= c ? arm : drop, sub(o[k], corner))) > tolerance)
+                return std::nullopt;
+        const double square = std::sin(kSquareCutDegrees * kPi / 180);
+        if (std::fabs(dot(unit(sub(in.front(), o.front())), arm)) > square ||
+            std::fabs(dot(unit(sub(in.back(), o.back())), drop)) > square)
+            return std::nullopt;
+        // Where the inner side has turned that far off the arm, and the line of the arm's side
+        // from there out to the drop's outer side.
+        std::size_t m = 0;
+        while (m + 1 < in.size() && angleBetween(arm, sub(in[m + 1], in[m])) < degrees)
+            ++m;
+        if (m + 1 >= in.size())
+            return std::nullopt;
+        const FPoint meet = in[m];
+        // (`after`: the first outer point past it.)
+        std::optional<FPoint> knife;
+        std::size_t after = c + 1;
+        for (std::size_t k = c; k + 1 < o.size() && !knife; ++k) {
+            const FPoint d = sub(o[k + 1], o[k]);
+            const double denominator = cross(arm, d);
+            if (denominator == 0)
+                continue;
+            const double t = cross(sub(o[k], meet), d) / denominator, u = cross(sub(o[k], meet), arm) / denominator;
+            if (t > 0 && u >= 0 && u < 1 && (k > c || u > 0)) {
+                knife = add(meet, scaled(arm, t));
+                after = k + 1;
+            }
+        }
+        if (!knife || knife->distance(o.back()) <= tolerance)
+            return std::nullopt;
+        // (The inner side keeps to the arm's side of the line up to there and to the drop's beyond.)
+        const double dropSide = cross(arm, drop) > 0 ? 1 : -1;
+        for (std::size_t k = 0; k < in.size(); ++k)
+            if (const double off = dropSide * cross(arm, sub(in[k], meet)); k < m ? off > tolerance : off < -tolerance)
+                return std::nullopt;
+        // The arm runs on square to its end along the drop's outer side, its inner rail along
+        // the line from the inner side; the drop starts along that line.
+        std::vector<FPoint> armOuter(o.begin(), o.begin() + std::ptrdiff_t(c) + 1);
+        std::vector<FPoint> armInner(in.begin(), in.begin() + std::ptrdiff_t(m) + 1);
+        armInner.push_back(*knife);
+        std::vector<FPoint> dropOuter = {*knife};
+        dropOuter.insert(dropOuter.end(), o.begin() + std::ptrdiff_t(after), o.end());
+        std::vector<FPoint> dropInner(in.begin() + std::ptrdiff_t(m), in.end());
+        auto railsOf = [&](std::vector<FPoint> outer, std::vector<FPoint> inner) {
+            Polyline first{std::move(outer), false}, second{std::move(inner), false};
+            return outerLeft ? SatinRails(std::move(first), std::move(second))
+                             : SatinRails(std::move(second), std::move(first));
+        };
+        Parted out{railsOf(std::move(armOuter), std::move(armInner)),
+                   railsOf(std::move(dropOuter), std::move(dropInner))};
+        // (Neither piece a sliver along the line: each runs on along both its rails for a share
+        // of the other rail and of the narrower stroke's width at least.)
+        for (const SatinRails* piece : {&out.arm, &out.drop})
+            if (const double shorter = std::min(piece->left.length(), piece->right.length());
+                shorter < kShortestRailShare * std::max(piece->left.length(), piece->right.length()) ||
+                shorter < kShortestRailShare * std::min(armWidth, dropWidth))
+                return std::nullopt;
+        out.over = std::max(widestSpan(out.arm) / armWidth, widestSpan(out.drop) / dropWidth);
+        return out;
+    };
+    // (Of the ways to part it, the one whose rows run least over their strokes: the stroke
+    // running through the corner lays rows along the other stroke over the square between them.)
+    const double longest = kShorterShare * widestSpan(column);
+    std::vector<SatinRails> best = {column};
+    double bestOver = std::numeric_limits<double>::infinity();
+    for (const bool turned : {false, true})
+        for (const bool outerLeft : {true, false})
+            for (const double degrees : kPartDegrees) {
+                const auto parted = part(turned ? reversed(column) : column, outerLeft, degrees);
+                if (!parted || parted->over >= bestOver ||
+                    std::max(widestSpan(parted->arm), widestSpan(parted->drop)) > longest)
+                    continue;
+                bestOver = parted->over;
+                best = turned ? std::vector<SatinRails>{reversed(parted->drop), reversed(parted->arm)}
+                              : std::vector<SatinRails>{parted->arm, parted->drop};
+            }
+    return best;
+}
+
 void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns)
 {
     // (The longest row must come out at most this share of what it was.)

@@ -329,6 +329,18 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // `shortOfTopMM`, the foot's rail runs across that much above the top.
 void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0);
 
+// A column turning at a sharp outer corner round a bracket, from an arm into a serif that
+// drops off it (the corner between the cut off arm of a serif "E", "T" or "z" and its drop, cut
+// square at both ends), parted along the line of one stroke's side from where the bracket has
+// turned part of the way off it, out to the other stroke's outer side: that stroke runs on to its
+// end there, its rows square up to the outer corner, and the other starts along the line, its
+// rows square across it. One column paired its rails round the corner, fanning its rows from the
+// bracket to the outer corner, longer than either stroke is wide. Parted at the line (and through
+// the stroke) whose pieces' longest rows run least over their strokes' widths, neither piece a
+// sliver along the line, kept only where the longest row comes out at most nine tenths as long.
+// The pieces in sewing order; the column alone where it turns round no such corner.
+std::vector<SatinRails> partDropsOffBends(const SatinRails& column);
+
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the
 // thick leg that runs through the point of an "M", along that leg's side down to the point),

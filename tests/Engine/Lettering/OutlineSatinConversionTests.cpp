@@ -2919,6 +2919,95 @@ TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
     }
 }
 
+// A bend from an arm 1.3 wide round a bracket (a quarter ellipse 3 across and 1.7 deep) into a
+// drop 1.6 wide, turning at a sharp outer corner (the corner between the cut off arm of a serif
+// "E" and its drop, cut square at both ends) fans its rows from the bracket to the outer
+// corner, the longest 3 long, off both the arm and the drop. Parted along the line of one
+// stroke's side, the arm's rows stand square across it (upright) and the drop's across the
+// drop (level), the longest at most 0.85 times as long, the two pieces covering the bend
+// between them and ending where it did; a straight column and a bend round a rounded outer
+// corner stay whole.
+TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
+{
+    const double pi = std::numbers::pi;
+    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
+        return SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false});
+    };
+    auto reversed = [](SatinRails r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        return r;
+    };
+    std::vector<FPoint> bracket;
+    for (int k = 0; k <= 12; ++k)
+        bracket.push_back({3 * std::sin(k * pi / 24), 3 - 1.7 * std::cos(k * pi / 24)});
+    const SatinRails bend = rails({{0, 0}, {4.6, 0}, {4.6, 3}}, bracket);
+    auto widest = [](const SatinRails& r) {
+        double most = 0;
+        for (int k = 0; k <= 64; ++k)
+            most = std::max(most, pointAt(r.left, k / 64.0).distance(pointAt(r.right, k / 64.0)));
+        return most;
+    };
+    // The area the rails bound.
+    auto bounded = [](const SatinRails& r) {
+        std::vector<FPoint> ring = r.left.points;
+        ring.insert(ring.end(), r.right.points.rbegin(), r.right.points.rend());
+        return area(ring);
+    };
+    // How far the rows lean off `square` (degrees), the worst of them.
+    auto worstOff = [&](const SatinRails& r, FPoint square) {
+        double worst = 0;
+        for (int k = 0; k <= 32; ++k) {
+            const FPoint a = pointAt(r.left, k / 32.0), b = pointAt(r.right, k / 32.0);
+            const double row = a.distance(b);
+            const double along = std::fabs((b.x - a.x) * square.x + (b.y - a.y) * square.y);
+            if (row > 0.05)
+                worst = std::max(worst, std::acos(std::min(1.0, along / row)) * 180 / pi);
+        }
+        return worst;
+    };
+    const double fanned = widest(bend);
+    EXPECT_GT(fanned, 2.95);
+    struct Case {
+        const char* name;
+        SatinRails column;
+        bool parted, turned = false, swapped = false;
+    };
+    const std::vector<Case> cases = {
+        {"arm first", bend, true},
+        {"drop first", reversed(bend), true, true},
+        {"outer side on the right", SatinRails(bend.right, bend.left), true, false, true},
+        {"rounded outer corner",
+         rails({{0, 0}, {2.5, 0.2}, {3.8, 0.8}, {4.4, 1.8}, {4.6, 3}}, bracket), false},
+        {"straight column", rails({{0, 0}, {8, 0}}, {{0, 1.3}, {8, 1.3}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pieces = OutlineSatinConversion::partDropsOffBends(c.column);
+        if (!c.parted) {
+            ASSERT_EQ(pieces.size(), 1u);
+            EXPECT_EQ(pieces.front(), c.column);
+            continue;
+        }
+        ASSERT_EQ(pieces.size(), 2u);
+        // In the bend's own order: the arm's piece, then the drop's.
+        SatinRails arm = c.turned ? reversed(pieces[1]) : pieces[0];
+        SatinRails drop = c.turned ? reversed(pieces[0]) : pieces[1];
+        if (c.swapped) {
+            std::swap(arm.left, arm.right);
+            std::swap(drop.left, drop.right);
+        }
+        EXPECT_EQ(arm.left.points.front(), bend.left.points.front());
+        EXPECT_EQ(arm.right.points.front(), bend.right.points.front());
+        EXPECT_EQ(drop.left.points.back(), bend.left.points.back());
+        EXPECT_EQ(drop.right.points.back(), bend.right.points.back());
+        EXPECT_NEAR(bounded(arm) + bounded(drop), bounded(bend), 1e-6);
+        EXPECT_LE(std::max(widest(arm), widest(drop)), 0.85 * fanned);
+        EXPECT_LE(worstOff(arm, {0, 1}), 15.0);
+        EXPECT_LE(worstOff(drop, {1, 0}), 15.0);
+    }
+}
+
 // A hairline butted against the thick leg that runs through the point of an "M" ends along
 // that leg's side, from the crotch down to the point: its end piece, squared, laid its first
 // row along the whole of it, 6 mm on a hairline 1.9 mm wide, and fanned its rows out from the

@@ -1293,17 +1293,16 @@ EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<
     return glyph;
 }
 
-// The glyph with the beaks its satin columns end in parted off their bends (the conversion's
-// partBeaksOffBends, the caps over them sewn apart or with the beaks), its pieces named again
-// in order ("r", "r 2", ...).
-EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart, bool bendsCut = false)
+// The glyph with each of its satin columns parted into the pieces `part` gives (the columns
+// themselves where it gives one), its pieces named again in order ("r", "r 2", ...).
+template <typename Part>
+EmbroideryFont::Glyph withColumnsParted(EmbroideryFont::Glyph glyph, const Part& part)
 {
     std::vector<EmbroideryFont::Component> parted;
     bool changed = false;
     for (const auto& component : glyph.components) {
         const auto* satin = std::get_if<SatinObject>(&component.value);
-        const auto pieces =
-            satin ? OutlineSatinConversion::partBeaksOffBends(satin->rails, capsApart, bendsCut) : std::vector<SatinRails>{};
+        const auto pieces = satin ? part(satin->rails) : std::vector<SatinRails>{};
         if (pieces.size() < 2) {
             parted.push_back(component);
             continue;
@@ -1325,6 +1324,15 @@ EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApar
                    parted[i].value);
     glyph.components = std::move(parted);
     return glyph;
+}
+
+// The glyph with the beaks its satin columns end in parted off their bends (the conversion's
+// partBeaksOffBends, the caps over them sewn apart or with the beaks).
+EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart, bool bendsCut = false)
+{
+    return withColumnsParted(std::move(glyph), [&](const SatinRails& rails) {
+        return OutlineSatinConversion::partBeaksOffBends(rails, capsApart, bendsCut);
+    });
 }
 
 // The threads that may do glyph work at once: as many as the machine has cores, or as
@@ -2585,6 +2593,31 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": stems run on down to their feet" << (shortOfTopMM > 0 ? ", short of their tops," : "")
             << " in \""
             << takeHeadsApartWhereTheySewBetter(font, before, level, trials, HeadsApartTerms{.noBarePatchMore = true})
+            << "\"\n";
+    }
+    // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,
+    // parted along the line of one stroke's side, sew it better takes them so, judged as the
+    // beaks are but piling no layer more at 10 or 25 mm, no stitch reading over 3 times the
+    // stroke it crosses: the stroke running through the corner sews its rows square up to its
+    // end, the other's start along the line, where the bend fanned its rows from the bracket to
+    // the outer corner (Lora's "E" and "T", 12 stitches overlong at 25 mm each, 1 so; its "z", 4
+    // so, piled 5 layers at both sizes against 4; its "Z", 1 so against 11, its rising serif run
+    // through the corner, laid its last rows along the foot, 3.3 times the sliver beside them).
+    {
+        constexpr double kEdgeRowOver = 3.0;
+        EmbroideryFont parted = font;
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends);
+        std::erase_if(parted.glyphs, [&](const auto& entry) {
+            const auto& chosen = font.glyphs.at(entry.first);
+            return !GlyphTrials::sameForm(entry.second, chosen) &&
+                   (trials.of(entry.first, entry.second).mostLayers > trials.of(entry.first, chosen).mostLayers ||
+                    trials.mostLayersAt10(entry.first, entry.second) > trials.mostLayersAt10(entry.first, chosen));
+        });
+        const EmbroideryFont before = font;
+        log << stem << ": drops parted off their bends in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
+                                                HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true})
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

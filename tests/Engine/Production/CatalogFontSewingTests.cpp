@@ -1271,6 +1271,26 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
     expectLeanAtMost(most);
 }
 
+// Lora's arms turn round wide brackets into the serifs dropping off their ends (the top arm of
+// its "E" down into its drop, its foot up into its rising serif, the ends of its "T" bar), each
+// corner cut square off the arm and off the drop as a bend of its own: the bend fanned its rows
+// from the bracket to the outer corner, at 25 mm the "E" and its accented forms and the "T"
+// laying 12 stitches longer than the stroke they crossed, the "F" and the "L" 5. Parted along
+// the line of one stroke's side, the stroke running through the corner sewing its rows square
+// up to its end and the other's starting along the line, each stands as held here: the most
+// lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1",
+                       {{"E", 8.2, 5.6, 1},
+                        {"È", 8.3, 5.5, 1},
+                        {"Ë", 8.2, 5.6, 1},
+                        {"T", 8.0, 5.0, 1},
+                        {"F", 8.1, 5.4, 1},
+                        {"L", 8.0, 5.1, 1}}}});
+}
+
 // A stem whose slanted top turns at a sharp corner into a spur too short to be a leg of its
 // own (Lora's "i", "j", "k", "b") was mitred there, the head's rows fanning from the stem round
 // the corner into the spur: at 25 mm the "j" laid 21 stitches longer than the stroke they
