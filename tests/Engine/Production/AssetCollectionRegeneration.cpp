@@ -612,90 +612,6 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
     return rebuilt;
 }
 
-// A letter whose cedilla the font draws joined to it ("ç") is converted in one piece with it,
-// and its bowl, pieced round the cedilla's neck, sews unlike the plain letter's. The glyph
-// rebuilt of its plain letter as chosen and the cedilla, what its outline draws beyond the
-// plain letter's, converted alone with `with`: nothing where the plain letter's outline, moved
-// sideways onto the accented letter's bowl, does not lie within its outline (but for a hundredth
-// of its area, where the bowl meets the neck), or the cedilla is not one part or sews any of it
-// as fill.
-std::optional<EmbroideryFont::Glyph> withCedillaApart(const EmbroideryFont& font, const std::string& character,
-                                                      const EmbroideryFont::Glyph& glyph, const OutlineFont& face,
-                                                      const TrueTypeConversion::Options& with)
-{
-    using Operation = PolygonGeometry::Operation;
-    const auto plain = font.glyphs.find(fontsurvey::baseLetterOf(character));
-    if (plain == font.glyphs.end())
-        return std::nullopt;
-    const auto plainRegions = TrueTypeConversion::convertedRegions(face, plain->first, with);
-    const auto accentedRegions = TrueTypeConversion::convertedRegions(face, character, with);
-    if (plainRegions.size() != 1 || accentedRegions.size() != 1)
-        return std::nullopt;
-    auto ringsOf = [](const PolygonGeometry::Region& region, double dx) {
-        std::vector<Polyline> rings{region.outline};
-        rings.insert(rings.end(), region.holes.begin(), region.holes.end());
-        for (auto& ring : rings)
-            for (auto& p : ring.points)
-                p.x += dx;
-        return rings;
-    };
-    auto areaOf = [](const std::vector<PolygonGeometry::Region>& regions) {
-        double area = 0;
-        for (const auto& region : regions) {
-            area += fontsurvey::ringAreaMM2(region.outline);
-            for (const auto& hole : region.holes)
-                area -= fontsurvey::ringAreaMM2(hole);
-        }
-        return area;
-    };
-    // (The cedilla hangs below the bowl: the letters' leftmost points are the bowl's.)
-    auto leftmost = [](const PolygonGeometry::Region& region) {
-        double x = std::numeric_limits<double>::infinity();
-        for (const FPoint& p : region.outline.points)
-            x = std::min(x, p.x);
-        return x;
-    };
-    const double shift = leftmost(accentedRegions.front()) - leftmost(plainRegions.front());
-    const auto letter = ringsOf(plainRegions.front(), shift), accented = ringsOf(accentedRegions.front(), 0);
-    auto apply = [](Operation operation, const std::vector<Polyline>& subject, const std::vector<Polyline>& clip) {
-        return PolygonGeometry::execute(operation, subject, clip, 0, PolygonGeometry::Join::round,
-                                        PolygonGeometry::Winding::evenOdd);
-    };
-    constexpr double kOutsideShare = 0.01;
-    if (areaOf(apply(Operation::difference, letter, accented)) > kOutsideShare * areaOf(plainRegions))
-        return std::nullopt;
-    // (Where the accented letter draws its bowl a hair apart from the plain letter's, the
-    // slivers between them are left to the thread's spread: the cedilla is the largest part.)
-    auto cedilla = apply(Operation::difference, accented, letter);
-    std::sort(cedilla.begin(), cedilla.end(), [&](const auto& a, const auto& b) { return areaOf({a}) > areaOf({b}); });
-    if (cedilla.empty() || areaOf(cedilla) - areaOf({cedilla.front()}) > kOutsideShare * areaOf(plainRegions))
-        return std::nullopt;
-    cedilla.resize(1);
-    const auto converted = OutlineSatinConversion::convert(cedilla, with.outline, character);
-    std::vector<EmbroideryFont::Component> components;
-    for (auto letterPiece : plain->second.components) {
-        forEachPolyline(letterPiece, [&](Polyline& line) {
-            for (auto& p : line.points)
-                p.x += shift;
-        });
-        components.push_back(std::move(letterPiece));
-    }
-    for (const auto& object : converted.objects) {
-        const auto* satin = object.as<SatinObject>();
-        if (!satin)
-            return std::nullopt;
-        components.emplace_back(*satin);
-    }
-    for (std::size_t i = 0; i < components.size(); ++i)
-        std::visit(
-            [&](auto& object) {
-                object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
-                object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
-            },
-            components[i].value);
-    return EmbroideryFont::Glyph(glyph.advance, std::move(components));
-}
-
 // Cutting stems square below their hooked heads stands Bree Serif's spurred stems square, but
 // in fonts without such heads the cuts may lean a letter the more (Barlow's "M", Noto Sans's
 // "Ý" and "ü"), pile thread at 10 mm (Noto Serif's "A") or bring an accent nearer (Oswald's
@@ -2527,32 +2443,6 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 glyph = withBeaksParted(glyph, capsApart, true);
             log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
                                                     HeadsApartTerms{.noBarePatchMore = true});
-        }
-        log << "\"\n";
-    }
-    // Then each letter whose cedilla, sewn apart from its plain letter as chosen, sews it better
-    // takes it so, judged as diagonals' heads apart are, leaving no bare patch more inside it
-    // (the neck butts against the bowl): the cedilla converted as the font is, then with its
-    // columns cut where their rows lean, once and twice.
-    {
-        const OutlineFont face = OutlineFont::open(source);
-        TrueTypeConversion::Options cedillaOptions = options;
-        cedillaOptions.outline.squareHookedEnds = true;
-        cedillaOptions.outline.flatEnds = true;
-        cedillaOptions.outline.splitStubsOffStems = true;
-        cedillaOptions.outline.squareStretchesPastJoins = true;
-        log << stem << ": cedillas sewn apart from their letters in \"";
-        for (const auto& [lean, twice] : {std::pair{false, false}, {true, false}, {true, true}}) {
-            TrueTypeConversion::Options with = cedillaOptions;
-            with.outline.cutColumnsWhereRowsLean = lean;
-            with.outline.cutColumnsTwiceWhereRowsLean = twice;
-            EmbroideryFont apart = font;
-            apart.glyphs.clear();
-            for (const auto& [character, glyph] : font.glyphs)
-                if (kCedillaed.find(character) != std::string::npos)
-                    if (auto rebuilt = withCedillaApart(font, character, glyph, face, with))
-                        apart.glyphs.emplace(character, std::move(*rebuilt));
-            log << takeHeadsApartWhereTheySewBetter(font, font, apart, trials, HeadsApartTerms{.noBarePatchMore = true});
         }
         log << "\"\n";
     }

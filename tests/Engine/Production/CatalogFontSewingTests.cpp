@@ -1080,11 +1080,7 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // crossed, Lora's "ç" 20 (12.4°), Noto Sans's "Ç" 19, Noto Serif's "ç" 12 and "Ç" 8 (10.1°).
 // With their columns cut at two places together where their rows lean (the neck apart from the
 // hook, the hook from its tail), each stands as held here: the most lean (degrees, at 10 and
-// 25 mm) and stitches too long at 25 mm. Bree Serif's, converted with their letter, pieced its
-// bowl round the neck and fanned the rows of the bowl's end across its terminal ("ç" 14 at
-// 25 mm, 9.1° and 9.6°; "Ç" 13, its upper beak left on the bowl); sewn as the plain letter sews
-// and the cedilla converted alone, cut where its rows lean, "ç" lays 5 (8.5° and 5.9°), "Ç"
-// none (9.4° and 6.9°).
+// 25 mm) and stitches too long at 25 mm.
 TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
 {
     registerLetteringGeneration();
@@ -1094,7 +1090,6 @@ TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
         {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 8.0, 8.2, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
-        {"quillmarsh-catalog-breeserif-1", {{"Ç", 9.7, 7.2, 0}, {"ç", 8.8, 6.2, 5}}},
     };
     expectLeanAtMost(most);
 }
@@ -1124,14 +1119,13 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
 // stitches at 25 mm longer than the stroke they crossed), "ç" 11.3° and 12.6° (41), its "b"
 // 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
 // each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
-// 25 mm. (Its "C" now parts both beaks off one column instead, held below; its "Ç" and "ç"
-// sew their cedilla apart from the letter, held with the cedillas.)
+// 25 mm. (Its "C" now parts both beaks off one column instead, held below.)
 TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"G", 10.2, 8.9, 14}, {"b", 12.3, 11.0}}},
+         {{"G", 10.2, 8.9, 14}, {"Ç", 11.8, 10.2, 25}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
