@@ -3506,85 +3506,6 @@ std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Regio
     return drops;
 }
 
-// A diagonal's end and its slab serif beyond a square cut (`part`, cut off along `cut`: the
-// arm of a slab serif "Y" or "x" under its serif), parted along the slab's underside: the line
-// between the places where the diagonal's sides, followed from the cut, turn onto the
-// underside (an edge within 25 degrees of the slab's outer edge, its longest). The wedge
-// between the cut and that line, as a short column, and the slab beyond it; nothing where a
-// side reaches no such place within two cuts' length or the line does not part the end in two.
-std::optional<std::pair<Piece, PolygonGeometry::Region>> wedgeUnderSlab(const PolygonGeometry::Region& part,
-                                                                         const Cut& cut, double cell)
-{
-    constexpr double kUndersideDegrees = 25.0; // an underside runs this close to the slab's outer edge
-    const auto& ring = part.outline.points;
-    const std::size_t n = ring.size();
-    const auto run = runOnCut(ring, cut);
-    const double length = cut.a.distance(cut.b);
-    if (!run || n < 4 || !(length > 0))
-        return std::nullopt;
-    // The slab's outer edge: the longest edge of its outline (the top of a head, the baseline
-    // under a foot), its rows square to it.
-    FPoint across{0, 0};
-    double longest = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (const double edge = ring[i].distance(ring[(i + 1) % n]); edge > longest) {
-            longest = edge;
-            across = perpendicular(unit(sub(ring[(i + 1) % n], ring[i])));
-        }
-    if (norm(across) == 0 || longest < length)
-        return std::nullopt;
-    auto side = [&](std::size_t from, int way) -> std::optional<std::vector<FPoint>> {
-        std::vector<FPoint> points{ring[from]};
-        std::size_t i = from;
-        double travelled = 0;
-        for (std::size_t steps = 0; steps + 1 < n && travelled <= 2 * length; ++steps) {
-            const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
-            if (next == run->first || next == run->second)
-                return std::nullopt;
-            const double step = ring[next].distance(ring[i]);
-            if (step >= cell &&
-                std::fabs(dot(unit(sub(ring[next], ring[i])), across)) < std::sin(kUndersideDegrees * kPi / 180))
-                return points;
-            travelled += step;
-            points.push_back(ring[next]);
-            i = next;
-        }
-        return std::nullopt;
-    };
-    const auto one = side(run->second, +1), other = side(run->first, -1);
-    if (!one || !other)
-        return std::nullopt;
-    const Cut underside{one->back(), other->back()};
-    if (underside.a.distance(underside.b) < 0.5 * length)
-        return std::nullopt;
-    const auto halves = cutInTwo(part, underside, cell);
-    if (!halves)
-        return std::nullopt;
-    // (The wedge holds the cut: the point a little in from its middle.)
-    const FPoint middle = scaled(add(cut.a, cut.b), 0.5);
-    const FPoint towards = unit(sub(scaled(add(underside.a, underside.b), 0.5), middle));
-    const FPoint probe =
-        add(middle, scaled(towards, std::min(2 * cell, 0.5 * middle.distance(scaled(add(underside.a, underside.b), 0.5)))));
-    const std::size_t w = Outline(ringsOf((*halves)[0])).inside(probe) ? 0 : 1;
-    if (!Outline(ringsOf((*halves)[w])).inside(probe))
-        return std::nullopt;
-    // (Its rails run from the wedge's thin side, one along the cut, the other along the
-    // underside, to its thick side: the rows lie across the wedge from the cut to the
-    // underside, none longer than the thick side, where rows turning from the cut to lie along
-    // the underside fanned about the thin side's corner, as long as the underside.)
-    auto lengthOf = [](const std::vector<FPoint>& points) {
-        double total = 0;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            total += points[i].distance(points[i - 1]);
-        return total;
-    };
-    const bool oneThin = lengthOf(*one) <= lengthOf(*other);
-    const std::vector<FPoint>& thin = oneThin ? *one : *other;
-    const std::vector<FPoint>& thick = oneThin ? *other : *one;
-    SatinRails rails{Polyline{{thin.front(), thick.front()}}, Polyline{{thin.back(), thick.back()}}};
-    return std::make_pair(Piece{std::move(rails), (*halves)[w], nullptr}, (*halves)[1 - w]);
-}
-
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
@@ -3861,22 +3782,6 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                         endLean = slabLean;
                         endPiece = std::move(slab);
                         headPieces.clear();
-                    }
-                }
-                // (With slabs parted off diagonals' ends, the end sewn as one piece is parted
-                // along the slab's underside: the wedge below it a short column of its own, the
-                // slab across its narrowest, its rows no longer reaching down into the wedge.)
-                if (headsApart->partSlabsOffDiagonalEnds && endPiece.rails && headPieces.empty()) {
-                    if (auto wedged = wedgeUnderSlab(parts[1 - m], *cut, cell)) {
-                        Piece& wedge = wedged->first;
-                        wedge.held = piece.held;
-                        Piece rest{railsAcrossNarrowest(wedged->second, cell, *headsApart), wedged->second, nullptr,
-                                   false, piece.held};
-                        // (Their rows weighed as the end's were.)
-                        if (fits(wedge) && fits(rest)) {
-                            endPiece = std::move(wedge);
-                            headPieces = {std::move(rest)};
-                        }
                     }
                 }
             }

@@ -1590,58 +1590,6 @@ TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
     EXPECT_LE(apartLongest, 1.6 * width);
 }
 
-// A diagonal 4.1 wide, 23 degrees off upright, between two slab serifs 3.2 thick that jut
-// out about a millimetre beside it (the arm of a slab serif "Y" or "x"), the diagonal meeting
-// each underside at a slant.
-std::vector<PolygonGeometry::Region> diagonalBetweenSlabs()
-{
-    return shape({rectangle(1.7, 21.8, 8.2, 25), Polyline{{{12, 0}, {16.5, 0}, {6.5, 23.5}, {2, 23.5}}, true},
-                  rectangle(9.6, 0, 16.2, 3.2)});
-}
-
-// With diagonals' heads apart, the diagonal is cut square where its straight stretch ends and
-// the slab beyond sewn with the diagonal's end across its narrowest, upright: its rows reached
-// from the slab's outer edge down past its underside into the wedge of the diagonal below it,
-// half as long again as the slab is thick. Parted along the underside, the slab's upright rows
-// are no longer than it is thick and the wedge is a short column of its own; no row grows
-// longer, and the pieces still cover the letter (convertedAsSatin).
-TEST(OutlineSatinConversion, SlabSerifsArePartedOffTheDiagonalsEndAlongTheirUndersides)
-{
-    constexpr double kThickness = 3.2;
-    OutlineSatinConversion::Options whole;
-    whole.squareHeadsOfDiagonals = true;
-    OutlineSatinConversion::Options parted = whole;
-    parted.partSlabsOffDiagonalEnds = true;
-    struct Rows {
-        double upright = 0, longest = 0;
-        std::size_t pieces = 0;
-    };
-    // The longest row within 15 degrees of upright, the longest row and how many pieces.
-    auto rowsOf = [&](const OutlineSatinConversion::Options& options) {
-        const auto result = convertedAsSatin(diagonalBetweenSlabs(), options);
-        Rows out;
-        out.pieces = result.objects.size();
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            out.longest = std::max(out.longest, widestSpan(*satin));
-            for (int k = 0; k <= 40; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                const double row = std::hypot(b.x - a.x, b.y - a.y);
-                if (row > 0 && std::fabs(b.x - a.x) <= std::sin(15 * 3.14159265358979323846 / 180) * row)
-                    out.upright = std::max(out.upright, row);
-            }
-        }
-        return out;
-    };
-    const Rows before = rowsOf(whole), after = rowsOf(parted);
-    EXPECT_GE(before.upright, 1.4 * kThickness);
-    EXPECT_LE(after.upright, 1.02 * kThickness);
-    EXPECT_LE(after.longest, before.longest + 0.01);
-    EXPECT_GT(after.pieces, before.pieces);
-}
-
 // Rails paired at equal shares of their lengths part further than the stroke is wide where
 // one runs round a head that the other passes under (a diagonal sewn whole with the serif and
 // stem top it leaves): there the rows came out longer than the widest satin, and each was sewn

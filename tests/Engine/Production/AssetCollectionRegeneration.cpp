@@ -2180,69 +2180,6 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         }
         log << "\"\n";
     }
-    // Last, each glyph whose diagonals' slab serifs, parted off the wedge below their undersides,
-    // sew it better takes them so, held as heads apart are: with heads apart, with serifs parted
-    // off too, with the stubs beside its stems' ends parted off, with its long columns cut where
-    // their rows lean, or with its crossings run straight through (Bree Serif's "K", its serifs'
-    // rows reaching from the outer edge down into the diagonals' ends, 7 stitches overlong at
-    // 10 and 25 mm, 2 and 3 so). Only the glyphs the parting changes are converted each way.
-    {
-        struct SlabForm {
-            const char* what;
-            bool serifs = false, stubs = false, lean = false, crossings = false;
-        };
-        constexpr int kFewSlabLayers = 6;
-        constexpr double kSlabLeanSlackDegrees = 0.2;
-        TrueTypeConversion::Options slabOptions = fontOptions;
-        slabOptions.outline.squareHeadsOfDiagonals = true;
-        slabOptions.outline.partSlabsOffDiagonalEnds = true;
-        std::string characters;
-        for (const bool serifs : {false, true}) {
-            TrueTypeConversion::Options with = slabOptions;
-            with.outline.partSerifsOffDiagonals = serifs;
-            TrueTypeConversion::Options without = with;
-            without.outline.partSlabsOffDiagonalEnds = false;
-            const EmbroideryFont plain = TrueTypeConversion::convertFile(source, without).font;
-            for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, with).font.glyphs)
-                if (const auto other = plain.glyphs.find(character); other != plain.glyphs.end() &&
-                                                                      !GlyphTrials::sameForm(other->second, glyph) &&
-                                                                      characters.find(character) == std::string::npos)
-                    characters += character;
-        }
-        log << stem << ": slab serifs parted off diagonals' ends";
-        for (const SlabForm& form : {SlabForm{""}, SlabForm{", serifs apart", true}, SlabForm{", columns cut", false, false, true},
-                                     SlabForm{", serifs apart and stubs parted", true, true},
-                                     SlabForm{", crossings run through", false, false, false, true}}) {
-            if (characters.empty())
-                break;
-            TrueTypeConversion::Options with = slabOptions;
-            with.characters = characters;
-            with.outline.partSerifsOffDiagonals = form.serifs;
-            with.outline.splitStubsOffStemEnds = form.stubs;
-            with.outline.cutColumnsWhereRowsLean = form.lean;
-            with.outline.straightThroughCrossings = form.crossings;
-            TrueTypeConversion::Options without = with;
-            without.outline.partSlabsOffDiagonalEnds = false;
-            // (A glyph so parted that piles a layer more at 10 or 25 mm, where the wedge meets
-            // the diagonal and the slab, or more than a few, keeps its form; so does one leaning
-            // more than a fifth of a degree more at either size.)
-            EmbroideryFont parted = TrueTypeConversion::convertFile(source, with).font;
-            std::erase_if(parted.glyphs, [&](const auto& entry) {
-                const auto chosen = font.glyphs.find(entry.first);
-                if (chosen == font.glyphs.end())
-                    return true;
-                const int layers25 = trials.of(entry.first, entry.second).mostLayers;
-                const int layers10 = trials.mostLayersAt10(entry.first, entry.second);
-                return layers25 > std::min(kFewSlabLayers, trials.of(entry.first, chosen->second).mostLayers) ||
-                       layers10 > std::min(kFewSlabLayers, trials.mostLayersAt10(entry.first, chosen->second));
-            });
-            log << form.what << " in \""
-                << takeHeadsApartWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, without).font, parted,
-                                                    trials, HeadsApartTerms{.leanSlackDegrees = kSlabLeanSlackDegrees})
-                << "\"";
-        }
-        log << " (of \"" << characters << "\")\n";
-    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // An accent kept whole under its hooked ends for what its letter, converted with it, sewed

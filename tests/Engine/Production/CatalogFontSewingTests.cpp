@@ -644,9 +644,7 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
-// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). The "Y"'s arms' serifs,
-// sewn upright with the wedge of the arm below their undersides, reached down into it: parted
-// along the underside, the wedge a short column of its own, 9 where 12 (4.9°). Lora's "x" sewed its heads
+// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
 // and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
 // their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm); its
 // thick legs' feet also sewn apart (they reach 0.2 mm lower at 10 mm), 9 (9.0°, 9.3° at 10 mm).
@@ -660,7 +658,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "Y", 10, 5.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
         {"quillmarsh-catalog-breeserif-1", "A", 8, 6.5},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
