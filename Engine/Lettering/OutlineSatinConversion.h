@@ -303,7 +303,7 @@ void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns,
 // over past the corner's depth) as a short column from the line into the corner, or, without
 // `capsApart`, with the beak, its rows turning from square to meet the line at its top. One
 // column leaned its rows from the inner side's end across the corner, longer than the beak is
-// wide. With `cutBendWhereRowsLean`, the bend left between the beaks (its outer rail running
+// wide. With `cutBendWhereRowsLean`, the bend left beside the beaks parted (its outer rail running
 // round further than its inner one, its rows leaning by as far as the rails drift apart) is cut
 // across, once or at two places together, where its parts' rows, each pairing its own rails,
 // lean clearly less. The pieces in sewing order; the column alone where it ends in no beak.
@@ -313,8 +313,8 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // The stems among a letter's satin columns that end on a foot cut a little above the foot's
 // top beside them (the bracketed slab feet of an "n", an "m", an "H", cut level with the
 // bracket's end: the foot's rail steps up beside the stem and runs across under it), run on
-// down to that top: the foot's rail runs level across under the stem where its top is
-// lowest beside it, and the stem's rails follow the foot's down to it. The foot's rows under
+// down to that top: the foot's rail runs level across under the stem where the notch is
+// shallower beside it, and the stem's rails follow the foot's down to it. The foot's rows under
 // the stem were longer than the foot is thick beside it. A notch deeper than 0.07 of the
 // stem's width, or with no step square to the cut on either side, is left as it is. With
 // `shortOfTopMM`, the foot's rail runs across that much above the top.

@@ -156,6 +156,7 @@ struct GlyphSewing {
     std::optional<int> mostLayers10;
     std::optional<double> lean10, lean25;
     std::optional<fontsurvey::Overshoot> over10, over25;
+    std::optional<int> coverOverlong10, coverOverlong25;
     std::optional<GlyphReach> reach;
     std::optional<bool> counterShut5;
 };
@@ -230,6 +231,19 @@ public:
     int overlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
         return stitchesOver(character, glyph, heightMM).overlong;
+    }
+
+    // How many satin cover stitches, the satins sewn without underlay as the survey reads them,
+    // are longer than the stroke they cross is wide, by 0.6 mm.
+    int coverOverlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
+    {
+        return measured(character, glyph, [&](GlyphSewing& sewing) {
+            auto& overlong = heightMM < 20 ? sewing.coverOverlong10 : sewing.coverOverlong25;
+            if (!overlong)
+                overlong = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6)
+                               .overlong;
+            return *overlong;
+        });
     }
 
     // Whether `glyph` sews further up or down than `other` at 10 or 25 mm (with `toOutline`,
@@ -1304,8 +1318,8 @@ private:
 };
 
 // Runs `first` here and `second` on a thread of its own, side by side, where a slot for glyph
-// work is free (else one after the other here); what either throws is thrown once both are
-// done.
+// work is free (else one after the other here, `second` not run where `first` throws); what
+// either throws is thrown once both are done.
 template <typename First, typename Second>
 void sideBySide(First first, Second second)
 {
@@ -1316,14 +1330,20 @@ void sideBySide(First first, Second second)
         return;
     }
     std::exception_ptr failed;
-    std::thread other([&] {
-        try {
-            second();
-        } catch (...) {
-            failed = std::current_exception();
-        }
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            try {
+                second();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            slots.give();
+        });
+    } catch (...) {
         slots.give();
-    });
+        throw;
+    }
     try {
         first();
     } catch (...) {
@@ -2089,7 +2109,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << "\"\n";
         }
         // (A glyph so joined leans no more at either size and piles no more layers, however few:
-        // Noto Serif's "Q" piled 6 layers at 25 mm against 5, its "p" 5 against 4, its "Y" 5 at
+        // Noto Serif's "Q" piled 6 layers at 25 mm against 5, its "p" 5 against 4 (taken once a
+        // turn into a spur near a free end read as a corner), its "Y" 5 at
         // 10 mm against 4, and its "D" leaned 0.2 degrees more at 10 mm for nothing fewer.)
         for (const bool lean : {false, true}) {
             TrueTypeConversion::Options further = flareOptions;
@@ -2150,13 +2171,19 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         // Accented letters, and the letters they are built on, keep their forms: the accents'
         // forms are chosen with their letters below (Noto Sans's "Ý", built on its "Y" seated,
         // leaned 8.6 degrees at 10 mm against 8.2 and piled a layer more; Oswald's "Ç", seated,
-        // took a form leaning 9.2 degrees at 25 mm against 5.8).
+        // took a form leaning 9.2 degrees at 25 mm against 5.8). So do glyphs laying fewer than
+        // 3 cover stitches overlong at 25 mm: the measures miss what seating costs at a join
+        // (Noto Serif's "4", 2 so, seated laid none, but its foot's rows fanned up into the stem
+        // and its bar's end rows climbed the diagonal).
+        constexpr int kSomeOverlong = 3;
         std::set<std::string> keptForms;
         for (const auto& character : letteringCharacters(kAccented)) {
             keptForms.insert(character);
             keptForms.insert(fontsurvey::baseLetterOf(character));
         }
-        auto keepsItsForm = [&](const auto& entry) { return keptForms.contains(entry.first); };
+        auto keepsItsForm = [&](const auto& entry) {
+            return keptForms.contains(entry.first) || trials.coverOverlong(entry.first, entry.second, 25) < kSomeOverlong;
+        };
         const HeadsApartTerms seatedTerms{.toOutline = true,
                                           .noBarePatchMore = true,
                                           .leanSlackDegrees = 0,
@@ -2341,10 +2368,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // it (Noto Serif's "p", its foot at 10 mm left in two halves with a slit under the stem, and
     // its "u", a pocket between the stem's end and the foot).
     // Each is tried again with the bend left between its beaks cut where its rows lean, leaning
-    // no more than the glyph as chosen (Bree Serif's "s", its bend's rows fanning from the
+    // up to half a degree more than the glyph as chosen (Bree Serif's "s", 0.2 more at 10 mm, its bend's rows fanning from the
     // beaks' inner corners, 3 and 10 stitches overlong at 10 and 25 mm, none so; its "F", 0.6
     // degrees more so at 10 mm for nothing less overlong in its cover, keeps its form).
-    // (Tried last, on each glyph as chosen: tried before the font's later choices, a glyph
+    // (Tried late, on each glyph as chosen: tried before the font's later choices, a glyph
     // whose form those then took over might leave a better form behind, Noto Serif's "p" 9
     // overlong stitches at 25 mm against 4.)
     {
@@ -2389,7 +2416,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // at 25 mm to none so, laid one at 10 mm where none): the feet's rows under the stems cross
     // no more than the feet's thickness beside them (Bree Serif's "m", its stems cut level with
     // their brackets' ends a cell above the feet, 10 stitches overlong at 25 mm, none so). The
-    // stems are run on to the top, then, for the glyphs that piled a layer more so, to 0.06 mm
+    // stems are run on to the top, then, for the glyphs still in their form as chosen, to 0.06 mm
     // above it (where a stem's last row, its pull compensation reaching past its sides, met the
     // ends of the foot's rows beside it: Bree Serif's "H").
     for (const double shortOfTopMM : {0.0, 0.06}) {
@@ -2400,10 +2427,6 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         };
         for (auto& [character, glyph] : level.glyphs)
             glyph = withVerticesParted(glyph, shortOfTopMM, endLevel);
-        auto coverOverlong = [&](const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) {
-            const auto sewn = fontsurvey::sewGlyph(trials.fontOf(character, glyph), character, heightMM);
-            return fontsurvey::satinOvershoot(sewn, 0.6).overlong;
-        };
         std::erase_if(level.glyphs, [&](const auto& entry) {
             const auto& [character, glyph] = entry;
             const auto& chosen = before.glyphs.at(character);
@@ -2413,7 +2436,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, chosen))
                 return true;
             for (const double heightMM : {10.0, 25.0})
-                if (coverOverlong(character, glyph, heightMM) > coverOverlong(character, chosen, heightMM))
+                if (trials.coverOverlong(character, glyph, heightMM) > trials.coverOverlong(character, chosen, heightMM))
                     return true;
             return false;
         });

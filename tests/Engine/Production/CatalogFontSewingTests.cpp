@@ -1178,7 +1178,7 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
-        {"quillmarsh-catalog-notoserif-1", {{"4", 8.6, 5.0, 0}}},
+        {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}, {"z", 8.4, 4.4, 0}}},
