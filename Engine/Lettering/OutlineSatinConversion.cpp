@@ -6862,6 +6862,22 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
     return twice.empty() ? best : twice;
 }
 
+// The column's front or back end sewn to a point: the rail `leftRunsOn` names runs on to the
+// other rail's end. False where it ends there already.
+bool pointedEnd(SatinRails& rails, bool front, bool leftRunsOn)
+{
+    auto& on = leftRunsOn ? rails.left.points : rails.right.points;
+    const auto& other = leftRunsOn ? rails.right.points : rails.left.points;
+    const FPoint corner = front ? other.front() : other.back();
+    if (corner.distance(front ? on.front() : on.back()) <= 0)
+        return false;
+    if (front)
+        on.insert(on.begin(), corner);
+    else
+        on.push_back(corner);
+    return true;
+}
+
 } // namespace
 
 double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
@@ -7347,15 +7363,8 @@ void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinR
         for (const bool front : {true, false})
             for (const bool leftRunsOn : {true, false}) {
                 SatinRails trial = *column;
-                auto& on = leftRunsOn ? trial.left.points : trial.right.points;
-                const auto& other = leftRunsOn ? trial.right.points : trial.left.points;
-                const FPoint corner = front ? other.front() : other.back();
-                if (corner.distance(front ? on.front() : on.back()) <= 0)
+                if (!pointedEnd(trial, front, leftRunsOn))
                     continue;
-                if (front)
-                    on.insert(on.begin(), corner);
-                else
-                    on.push_back(corner);
                 if (const double span = widestSpan(trial); span < bestSpan) {
                     bestSpan = span;
                     best = std::move(trial);
@@ -7402,18 +7411,8 @@ void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<Sat
         for (int pointed = -1; pointed < 4; ++pointed) {
             SatinRails start = *column;
             const bool pointedFront = pointed < 2;
-            if (pointed >= 0) {
-                const bool leftRunsOn = pointed % 2 == 0;
-                auto& on = leftRunsOn ? start.left.points : start.right.points;
-                const auto& other = leftRunsOn ? start.right.points : start.left.points;
-                const FPoint corner = pointedFront ? other.front() : other.back();
-                if (corner.distance(pointedFront ? on.front() : on.back()) <= 0)
-                    continue;
-                if (pointedFront)
-                    on.insert(on.begin(), corner);
-                else
-                    on.push_back(corner);
-            }
+            if (pointed >= 0 && !pointedEnd(start, pointedFront, pointed % 2 == 0))
+                continue;
             for (const bool front : {true, false}) {
                 if (pointed >= 0 && front == pointedFront)
                     continue;

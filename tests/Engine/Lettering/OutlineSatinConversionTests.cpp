@@ -93,12 +93,17 @@ FPoint pointAt(const Polyline& rail, double fraction)
 }
 
 // The widest span between the rails, sampled at equal fractions of their lengths.
-double widestSpan(const SatinObject& satin)
+double widestSpan(const SatinRails& rails)
 {
     double widest = 0;
     for (int k = 0; k <= 50; ++k)
-        widest = std::max(widest, pointAt(satin.rails.left, k / 50.0).distance(pointAt(satin.rails.right, k / 50.0)));
+        widest = std::max(widest, pointAt(rails.left, k / 50.0).distance(pointAt(rails.right, k / 50.0)));
     return widest;
+}
+
+double widestSpan(const SatinObject& satin)
+{
+    return widestSpan(satin.rails);
 }
 
 // The worst satin row off both level and upright (a fanned row stands off both), in degrees,
@@ -2546,12 +2551,6 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
         }
         ASSERT_EQ(columns.size(), 3u) << c.name;
         EXPECT_FALSE(columns[1]) << c.name;
-        auto widest = [](const SatinRails& r) {
-            double most = 0;
-            for (int k = 0; k <= 50; ++k)
-                most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
-            return most;
-        };
         // Each leg runs on to the baseline, its rows no wider than before, and is sewn the way
         // it was (its far end where it was); the two legs meet at the seam's foot.
         std::vector<FPoint> feet;
@@ -2559,7 +2558,7 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
             ASSERT_TRUE(columns[i]) << c.name;
             const SatinRails& leg = *columns[i];
             const SatinRails& was = *c.columns[i];
-            EXPECT_LE(widest(leg), widest(was) + 0.1) << c.name;
+            EXPECT_LE(widestSpan(leg), widestSpan(was) + 0.1) << c.name;
             const bool endsLow = was.left.points.back().y > was.left.points.front().y;
             const FPoint farLeft = endsLow ? leg.left.points.front() : leg.left.points.back();
             const FPoint farRight = endsLow ? leg.right.points.front() : leg.right.points.back();
@@ -2613,14 +2612,8 @@ TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
             continue;
         }
         ASSERT_TRUE(columns[0] && columns[1]);
-        auto widest = [](const SatinRails& r) {
-            double most = 0;
-            for (int k = 0; k <= 50; ++k)
-                most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
-            return most;
-        };
-        EXPECT_LE(widest(*columns[0]), widest(*was[0]) + 0.1);
-        EXPECT_LE(widest(*columns[1]), 0.8 * widest(*was[1]));
+        EXPECT_LE(widestSpan(*columns[0]), widestSpan(*was[0]) + 0.1);
+        EXPECT_LE(widestSpan(*columns[1]), 0.8 * widestSpan(*was[1]));
         // Both legs keep their far ends; they meet at the seam's foot on the outer edge.
         EXPECT_EQ(columns[0]->left.points.front(), was[0]->left.points.front());
         EXPECT_EQ(columns[1]->left.points.back(), was[1]->left.points.back());
@@ -2834,12 +2827,6 @@ TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
     auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
         return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
     };
-    auto widest = [](const SatinRails& r) {
-        double most = 0;
-        for (int k = 0; k <= 50; ++k)
-            most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
-        return most;
-    };
     const auto head = rails({{12.179, -16.179}, {12.25, -16.286}, {12.25, -17.714}, {12.339, -17.982}, {12.607, -18.071},
                              {14.415, -18.071}},
                             {{14.786, -12.045}, {14.786, -17.318}});
@@ -2852,8 +2839,8 @@ TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
     EXPECT_FALSE(columns[2]);
     ASSERT_TRUE(columns[0]);
     const SatinRails& seated = *columns[0];
-    EXPECT_GT(widest(*was[0]), 4.8);
-    EXPECT_LT(widest(seated), 0.55 * widest(*was[0]));
+    EXPECT_GT(widestSpan(*was[0]), 4.8);
+    EXPECT_LT(widestSpan(seated), 0.55 * widestSpan(*was[0]));
     // Both rails start at the seam's foot, and end at the corners of the flat top.
     const FPoint foot{14.786, -12.045};
     for (const auto* rail : {&seated.left, &seated.right}) {
@@ -2967,12 +2954,6 @@ TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
     auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
         return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
     };
-    auto widest = [](const SatinRails& r) {
-        double most = 0;
-        for (int k = 0; k <= 50; ++k)
-            most = std::max(most, pointAt(r.left, k / 50.0).distance(pointAt(r.right, k / 50.0)));
-        return most;
-    };
     const auto hairlineEnd = rails({{16.214, -5.932}, {16.562, -4.972}, {17.092, -6.45}},
                                    {{15.087, 0}, {16.807, 0}, {18.891, -5.816}});
     const auto slantedFoot = rails({{10.78, -20.95}, {15.84, -6.96}, {16.2, 0}}, {{7.69, -19.84}, {12.78, -5.86}, {13.6, 0}});
@@ -2984,8 +2965,8 @@ TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
     EXPECT_FALSE(columns[2]);
     ASSERT_TRUE(columns[0]);
     const SatinRails& pointed = *columns[0];
-    EXPECT_GT(widest(*was[0]), 5.5);
-    EXPECT_LT(widest(pointed), 0.55 * widest(*was[0]));
+    EXPECT_GT(widestSpan(*was[0]), 5.5);
+    EXPECT_LT(widestSpan(pointed), 0.55 * widestSpan(*was[0]));
     // Both rails start at the point; the end at the hairline's square cut is as it was, and the
     // outline the rails bound is the same.
     EXPECT_EQ(pointed.left.points.front(), (FPoint{15.087, 0}));
