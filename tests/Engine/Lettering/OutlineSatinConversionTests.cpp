@@ -106,6 +106,26 @@ double widestSpan(const SatinObject& satin)
     return widestSpan(satin.rails);
 }
 
+// Open rails through the points given.
+SatinRails openRails(std::vector<FPoint> left, std::vector<FPoint> right)
+{
+    return SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false});
+}
+
+// Open rails through the points given, as one of a letter's columns.
+std::optional<SatinRails> openColumn(std::vector<FPoint> left, std::vector<FPoint> right)
+{
+    return openRails(std::move(left), std::move(right));
+}
+
+// The rails run the other way, end to start.
+SatinRails runBackwards(SatinRails rails)
+{
+    std::reverse(rails.left.points.begin(), rails.left.points.end());
+    std::reverse(rails.right.points.begin(), rails.right.points.end());
+    return rails;
+}
+
 // The worst satin row off both level and upright (a fanned row stands off both), in degrees,
 // over rows sampled at 41 equal fractions of their rails, leaving out rows 0.5 long or shorter
 // and those `skipped`; `longest` the longest row read.
@@ -2517,9 +2537,6 @@ TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
 // not meet stays as it is.
 TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
-    };
     struct Case {
         const char* name;
         std::vector<std::optional<SatinRails>> columns;
@@ -2527,19 +2544,19 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
     };
     const std::vector<Case> cases = {
         {"down from the crotch",
-         {rails({{5.016, -20.17}, {7.93, -6.584}}, {{1.935, -19.517}, {4.964, -5.963}}),
-          rails({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
-          rails({{7.934, -6.585}, {10.902, -21.105}}, {{10.676, -5.992}, {13.868, -20.433}})},
+         {openColumn({{5.016, -20.17}, {7.93, -6.584}}, {{1.935, -19.517}, {4.964, -5.963}}),
+          openColumn({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
+          openColumn({{7.934, -6.585}, {10.902, -21.105}}, {{10.676, -5.992}, {13.868, -20.433}})},
          true},
         {"across under the crotch",
-         {rails({{8.57, -4.05}, {2.94, -19.98}}, {{12.56, -5.38}, {7.56, -20.53}}),
-          rails({{16.29, -4.08}, {14.89, 0}, {10, 0}, {8.58, -4.03}}, {{16.29, -4.08}, {12.59, -5.37}, {8.58, -4.03}}),
-          rails({{21.95, -20.58}, {16.29, -4.10}}, {{18.04, -21.64}, {12.63, -5.38}})},
+         {openColumn({{8.57, -4.05}, {2.94, -19.98}}, {{12.56, -5.38}, {7.56, -20.53}}),
+          openColumn({{16.29, -4.08}, {14.89, 0}, {10, 0}, {8.58, -4.03}}, {{16.29, -4.08}, {12.59, -5.37}, {8.58, -4.03}}),
+          openColumn({{21.95, -20.58}, {16.29, -4.10}}, {{18.04, -21.64}, {12.63, -5.38}})},
          true},
         {"legs ending short of it",
-         {rails({{5.016, -21.17}, {7.93, -7.584}}, {{1.935, -20.517}, {4.964, -6.963}}),
-          rails({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
-          rails({{7.934, -7.585}, {10.902, -22.105}}, {{10.676, -6.992}, {13.868, -21.433}})},
+         {openColumn({{5.016, -21.17}, {7.93, -7.584}}, {{1.935, -20.517}, {4.964, -6.963}}),
+          openColumn({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
+          openColumn({{7.934, -7.585}, {10.902, -22.105}}, {{10.676, -6.992}, {13.868, -21.433}})},
          false},
     };
     for (const Case& c : cases) {
@@ -2586,10 +2603,7 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
 // not meet stays as it is.
 TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
-    };
-    const auto through = rails({{22.27, 0}, {21.32, -3.2}, {23.79, -3.78}, {23.74, -3.79}, {23.91, -4.98}, {28.31, -22.99}},
+    const auto through = openColumn({{22.27, 0}, {21.32, -3.2}, {23.79, -3.78}, {23.74, -3.79}, {23.91, -4.98}, {28.31, -22.99}},
                                {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
     struct Case {
         const char* name;
@@ -2597,10 +2611,10 @@ TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
         bool parted;
     };
     const std::vector<Case> cases = {
-        {"meeting it", rails({{17.79, -25}, {22.68, -8.71}, {23.74, -3.79}}, {{16.17, -25}, {17.26, -16.88}, {21.31, -3.22}}),
+        {"meeting it", openColumn({{17.79, -25}, {22.68, -8.71}, {23.74, -3.79}}, {{16.17, -25}, {17.26, -16.88}, {21.31, -3.22}}),
          true},
         {"ending short of it",
-         rails({{17.79, -25}, {22.68, -8.71}, {23.2, -5.9}}, {{16.17, -25}, {17.26, -16.88}, {20.8, -5.1}}), false},
+         openColumn({{17.79, -25}, {22.68, -8.71}, {23.2, -5.9}}, {{16.17, -25}, {17.26, -16.88}, {20.8, -5.1}}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2634,11 +2648,8 @@ TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
 // foot, its inner rail straight down the seam (read the other way round, the rails crossed).
 TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
-    };
     const FPoint outerCorner{23.70, -3.80}, crotch{23.78, -3.80}, roundTheEdge{21.6, -3.0};
-    const auto through = rails({{22.27, 0}, {21.9, -1.5}, roundTheEdge, outerCorner, crotch, {23.91, -4.98}, {28.31, -22.99}},
+    const auto through = openColumn({{22.27, 0}, {21.9, -1.5}, roundTheEdge, outerCorner, crotch, {23.91, -4.98}, {28.31, -22.99}},
                                {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
     // The leg sewn up from the vertex.
     const std::vector<FPoint> outer = {outerCorner, {20.8, -5.1}, {17.26, -16.88}, {14.5, -25}};
@@ -2648,8 +2659,8 @@ TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
         std::optional<SatinRails> leg;
     };
     const std::vector<Case> cases = {
-        {"outer rail on the right", rails(inner, outer)},
-        {"outer rail on the left", rails(outer, inner)},
+        {"outer rail on the right", openColumn(inner, outer)},
+        {"outer rail on the left", openColumn(outer, inner)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2680,15 +2691,7 @@ TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
 // end or running straight to a square one stays whole.
 TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false});
-    };
-    auto reversed = [](SatinRails r) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        return r;
-    };
-    const SatinRails beak = rails({{0, 0}, {0, -5}, {0.6, -7}, {2, -8.3}, {4, -8.8}, {6, -8.6}, {7.5, -8}, {7.5, -3.5}},
+    const SatinRails beak = openRails({{0, 0}, {0, -5}, {0.6, -7}, {2, -8.3}, {4, -8.8}, {6, -8.6}, {7.5, -8}, {7.5, -3.5}},
                                   {{3, 0}, {3, -4.5}, {3.4, -5.4}, {4.1, -5.8}, {4.4, -5.4}, {4.4, -3.4}});
     // How far a row at `share` of both rails leans off level (square to the beak's sides).
     auto leanAt = [](const SatinRails& r, double share) {
@@ -2707,12 +2710,12 @@ TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
     };
     const std::vector<Case> cases = {
         {"beak at its end", beak, true, true},
-        {"beak at its start", reversed(beak), true, false},
+        {"beak at its start", runBackwards(beak), true, false},
         {"beak at its end, its cap with it", beak, true, true, false},
         {"rounded end",
-         rails({{0, 0}, {0, -5}, {1, -7.5}, {3.5, -8.5}, {6, -7.5}, {7, -5}}, {{3, 0}, {3, -4.5}, {3.5, -5.4}, {4, -5}}), false,
+         openRails({{0, 0}, {0, -5}, {1, -7.5}, {3.5, -8.5}, {6, -7.5}, {7, -5}}, {{3, 0}, {3, -4.5}, {3.5, -5.4}, {4, -5}}), false,
          true},
-        {"straight column", rails({{0, 0}, {0, -8}, {0, -10}}, {{3, 0}, {3, -6}, {3, -10}}), false, true},
+        {"straight column", openRails({{0, 0}, {0, -8}, {0, -10}}, {{3, 0}, {3, -6}, {3, -10}}), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2724,8 +2727,8 @@ TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
         }
         // The bend, the cap and the beak, in sewing order (the cap sewn with the beak, or apart).
         ASSERT_EQ(pieces.size(), c.capsApart ? 3u : 2u);
-        const SatinRails bend = c.atEnd ? pieces.front() : reversed(pieces.back());
-        const SatinRails stretch = c.atEnd ? pieces.back() : reversed(pieces.front());
+        const SatinRails bend = c.atEnd ? pieces.front() : runBackwards(pieces.back());
+        const SatinRails stretch = c.atEnd ? pieces.back() : runBackwards(pieces.front());
         EXPECT_EQ(bend.left.points.front(), beak.left.points.front());
         EXPECT_EQ(bend.right.points.front(), beak.right.points.front());
         EXPECT_EQ(stretch.left.points.back(), beak.left.points.back());
@@ -2744,7 +2747,7 @@ TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
         }
         // The cap starts along the line and closes into the corner, where the beak's stretch
         // starts across from the line, its rows level and no longer than the beak is wide.
-        const SatinRails cap = c.atEnd ? pieces[1] : reversed(pieces[1]);
+        const SatinRails cap = c.atEnd ? pieces[1] : runBackwards(pieces[1]);
         EXPECT_NEAR(cap.left.points.front().x, 4.4, 1e-9);
         EXPECT_NEAR(cap.right.points.front().x, 4.4, 1e-9);
         EXPECT_EQ(cap.left.points.back(), (FPoint{7.5, -8}));
@@ -2824,13 +2827,10 @@ TEST(OutlineSatinConversion, BothBeaksOfABowlPartedAndItsBendCutWhereRowsLean)
 // its flat top, its rows across the stem; a plain column stays as it is.
 TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
-    };
-    const auto head = rails({{12.179, -16.179}, {12.25, -16.286}, {12.25, -17.714}, {12.339, -17.982}, {12.607, -18.071},
+    const auto head = openColumn({{12.179, -16.179}, {12.25, -16.286}, {12.25, -17.714}, {12.339, -17.982}, {12.607, -18.071},
                              {14.415, -18.071}},
                             {{14.786, -12.045}, {14.786, -17.318}});
-    const auto stem = rails({{12.1, 0}, {12.1, -12}}, {{14.8, 0}, {14.8, -12}});
+    const auto stem = openColumn({{12.1, 0}, {12.1, -12}}, {{14.8, 0}, {14.8, -12}});
     const std::vector<std::optional<SatinRails>> was = {head, stem, std::nullopt};
     std::vector<std::optional<SatinRails>> columns = was;
     OutlineSatinConversion::seatEndsAcrossStrokes(columns);
@@ -2865,18 +2865,10 @@ TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
 TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
 {
     const double pi = std::numbers::pi;
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false});
-    };
-    auto reversed = [](SatinRails r) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        return r;
-    };
     std::vector<FPoint> bracket;
     for (int k = 0; k <= 12; ++k)
         bracket.push_back({3 * std::sin(k * pi / 24), 3 - 1.7 * std::cos(k * pi / 24)});
-    const SatinRails bend = rails({{0, 0}, {4.6, 0}, {4.6, 3}}, bracket);
+    const SatinRails bend = openRails({{0, 0}, {4.6, 0}, {4.6, 3}}, bracket);
     auto widest = [](const SatinRails& r) {
         double most = 0;
         for (int k = 0; k <= 64; ++k)
@@ -2910,11 +2902,11 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
     };
     const std::vector<Case> cases = {
         {"arm first", bend, true},
-        {"drop first", reversed(bend), true, true},
+        {"drop first", runBackwards(bend), true, true},
         {"outer side on the right", SatinRails(bend.right, bend.left), true, false, true},
         {"rounded outer corner",
-         rails({{0, 0}, {2.5, 0.2}, {3.8, 0.8}, {4.4, 1.8}, {4.6, 3}}, bracket), false},
-        {"straight column", rails({{0, 0}, {8, 0}}, {{0, 1.3}, {8, 1.3}}), false},
+         openRails({{0, 0}, {2.5, 0.2}, {3.8, 0.8}, {4.4, 1.8}, {4.6, 3}}, bracket), false},
+        {"straight column", openRails({{0, 0}, {8, 0}}, {{0, 1.3}, {8, 1.3}}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2926,8 +2918,8 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
         }
         ASSERT_EQ(pieces.size(), 2u);
         // In the bend's own order: the arm's piece, then the drop's.
-        SatinRails arm = c.turned ? reversed(pieces[1]) : pieces[0];
-        SatinRails drop = c.turned ? reversed(pieces[0]) : pieces[1];
+        SatinRails arm = c.turned ? runBackwards(pieces[1]) : pieces[0];
+        SatinRails drop = c.turned ? runBackwards(pieces[0]) : pieces[1];
         if (c.swapped) {
             std::swap(arm.left, arm.right);
             std::swap(drop.left, drop.right);
@@ -2951,12 +2943,9 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
 // no longer than it is wide (a leg's foot cut slanted along the baseline) stays as it is.
 TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
-    };
-    const auto hairlineEnd = rails({{16.214, -5.932}, {16.562, -4.972}, {17.092, -6.45}},
+    const auto hairlineEnd = openColumn({{16.214, -5.932}, {16.562, -4.972}, {17.092, -6.45}},
                                    {{15.087, 0}, {16.807, 0}, {18.891, -5.816}});
-    const auto slantedFoot = rails({{10.78, -20.95}, {15.84, -6.96}, {16.2, 0}}, {{7.69, -19.84}, {12.78, -5.86}, {13.6, 0}});
+    const auto slantedFoot = openColumn({{10.78, -20.95}, {15.84, -6.96}, {16.2, 0}}, {{7.69, -19.84}, {12.78, -5.86}, {13.6, 0}});
     const std::vector<std::optional<SatinRails>> was = {hairlineEnd, slantedFoot, std::nullopt};
     std::vector<std::optional<SatinRails>> columns = was;
     OutlineSatinConversion::pointEndsAlongCuts(columns);
@@ -2986,26 +2975,18 @@ TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
 // notch as deep as a quarter of the stem's width is left as it is.
 TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
 {
-    auto rails = [](std::vector<FPoint> left, std::vector<FPoint> right) {
-        return std::optional<SatinRails>(SatinRails(Polyline{std::move(left), false}, Polyline{std::move(right), false}));
-    };
-    auto reversed = [](std::optional<SatinRails> r) {
-        std::reverse(r->left.points.begin(), r->left.points.end());
-        std::reverse(r->right.points.begin(), r->right.points.end());
-        return r;
-    };
     const std::vector<FPoint> footTop = {{10.15, -3.01}, {8.01, -3.12}, {8.01, -3.25}, {3.24, -3.25},
                                          {2.93, -3.08}, {2.44, -2.97}, {1.20, -2.86}};
-    const auto foot = rails({{10.15, 0}, {1.20, 0}}, footTop);
-    const auto stem = rails({{3.27, -3.27}, {3.42, -3.49}, {3.50, -3.81}, {3.53, -4.21}, {3.53, -14.21}},
+    const auto foot = openColumn({{10.15, 0}, {1.20, 0}}, footTop);
+    const auto stem = openColumn({{3.27, -3.27}, {3.42, -3.49}, {3.50, -3.81}, {3.53, -4.21}, {3.53, -14.21}},
                             {{8.01, -3.27}, {8.01, -12.22}});
     for (const bool atBack : {false, true}) {
-        std::vector<std::optional<SatinRails>> columns = {atBack ? reversed(stem) : stem, foot, std::nullopt};
+        std::vector<std::optional<SatinRails>> columns = {atBack ? std::optional<SatinRails>(runBackwards(*stem)) : stem, foot, std::nullopt};
         OutlineSatinConversion::endStemsLevelWithFeet(columns);
         ASSERT_EQ(columns.size(), 3u);
         EXPECT_FALSE(columns[2]);
         ASSERT_TRUE(columns[0] && columns[1]) << atBack;
-        const SatinRails& run = atBack ? *reversed(columns[0]) : *columns[0];
+        const SatinRails& run = atBack ? runBackwards(*columns[0]) : *columns[0];
         const SatinRails& level = *columns[1];
         EXPECT_EQ(level.left, foot->left);
         // The foot's top: as it was beside the stem, level at 3.12 mm under it.
@@ -3029,8 +3010,8 @@ TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
     }
     // A stem 4 mm wide set 1 mm deep into its foot.
     const std::vector<std::optional<SatinRails>> deep = {
-        rails({{0, -3}, {0, -12}}, {{4, -3}, {4, -12}}),
-        rails({{-3, 0}, {7, 0}}, {{-3, -2}, {0, -2}, {0, -3}, {4, -3}, {4, -2}, {7, -2}}), std::nullopt};
+        openColumn({{0, -3}, {0, -12}}, {{4, -3}, {4, -12}}),
+        openColumn({{-3, 0}, {7, 0}}, {{-3, -2}, {0, -2}, {0, -3}, {4, -3}, {4, -2}, {7, -2}}), std::nullopt};
     std::vector<std::optional<SatinRails>> columns = deep;
     OutlineSatinConversion::endStemsLevelWithFeet(columns);
     EXPECT_EQ(columns, deep);
