@@ -6862,6 +6862,14 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
     return twice.empty() ? best : twice;
 }
 
+// The rails run the other way, end to start.
+SatinRails reversed(SatinRails r)
+{
+    std::reverse(r.left.points.begin(), r.left.points.end());
+    std::reverse(r.right.points.begin(), r.right.points.end());
+    return r;
+}
+
 // The column's front or back end sewn to a point: the rail `leftRunsOn` names runs on to the
 // other rail's end. False where it ends there already.
 bool pointedEnd(SatinRails& rails, bool front, bool leftRunsOn)
@@ -6892,19 +6900,15 @@ void OutlineSatinConversion::partVerticesBetweenLegs(std::vector<std::optional<S
 
 void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM)
 {
-    auto reverse = [](SatinRails& r) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-    };
     for (std::size_t q = 0; q < columns.size(); ++q) {
         if (!columns[q])
             continue;
         bool parted = false;
-        for (const bool reversed : {false, true}) {
+        for (const bool backwards : {false, true}) {
             for (const bool swapped : {false, true}) {
                 SatinRails through = *columns[q];
-                if (reversed)
-                    reverse(through);
+                if (backwards)
+                    through = reversed(std::move(through));
                 if (swapped)
                     std::swap(through.left, through.right);
                 // The through leg's rail `x` runs round the vertex from its tip, along the
@@ -6960,8 +6964,8 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
                         continue;
                     if (swapped)
                         std::swap(started.left, started.right);
-                    if (reversed)
-                        reverse(started);
+                    if (backwards)
+                        started = reversed(std::move(started));
                     columns[q] = std::move(started);
                     columns[leg->index] = turnedBackFromVertex(std::move(ended), *leg);
                     parted = true;
@@ -7063,11 +7067,6 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
         }
         parted.push_back(railsOf(std::move(beakOuter), std::move(beakInner)));
         return parted;
-    };
-    auto reversed = [](SatinRails r) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        return r;
     };
     // (An end split at its tip, its rails closing to a point on the line between the end's
     // corners, is taken from those corners: the beak then starts its rails there.)
@@ -7236,11 +7235,6 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
     // The inner side is parted where it has turned this far off the arm: near the arm, half
     // way round its bracket, or near the drop.
     constexpr double kPartDegrees[] = {20.0, 30.0, 45.0, 60.0, 70.0};
-    auto reversed = [](SatinRails r) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        return r;
-    };
     // The column with its arm at the start and its outer side on the left rail (`outerLeft`)
     // parted where its inner side has turned `degrees` off the arm: the arm and the drop.
     struct Parted {
