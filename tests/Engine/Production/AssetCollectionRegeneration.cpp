@@ -2432,9 +2432,6 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             const auto& chosen = before.glyphs.at(character);
             if (GlyphTrials::sameForm(chosen, glyph))
                 return false;
-            if (trials.of(character, glyph).mostLayers > trials.of(character, chosen).mostLayers ||
-                trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, chosen))
-                return true;
             for (const double heightMM : {10.0, 25.0})
                 if (trials.coverOverlong(character, glyph, heightMM) > trials.coverOverlong(character, chosen, heightMM))
                     return true;
@@ -2442,7 +2439,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         });
         log << stem << ": stems run on down to their feet" << (shortOfTopMM > 0 ? ", short of their tops," : "")
             << " in \""
-            << takeHeadsApartWhereTheySewBetter(font, before, level, trials, HeadsApartTerms{.noBarePatchMore = true})
+            << takeHeadsApartWhereTheySewBetter(font, before, level, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,
@@ -2458,16 +2456,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         EmbroideryFont parted = font;
         for (auto& [character, glyph] : parted.glyphs)
             glyph = withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends);
-        std::erase_if(parted.glyphs, [&](const auto& entry) {
-            const auto& chosen = font.glyphs.at(entry.first);
-            return !GlyphTrials::sameForm(entry.second, chosen) &&
-                   (trials.of(entry.first, entry.second).mostLayers > trials.of(entry.first, chosen).mostLayers ||
-                    trials.mostLayersAt10(entry.first, entry.second) > trials.mostLayersAt10(entry.first, chosen));
-        });
         const EmbroideryFont before = font;
         log << stem << ": drops parted off their bends in \""
             << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
-                                                HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true})
+                                                HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
