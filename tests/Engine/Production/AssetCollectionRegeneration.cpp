@@ -1374,6 +1374,17 @@ private:
     std::map<std::tuple<std::string, std::string, std::string, double>, std::unique_ptr<GlyphTrials>> trials_;
 };
 
+// The options a catalog font is first converted with, before any form is chosen: hooked heads
+// squared, free ends flat, stubs split off stems, stretches squared past their joins.
+TrueTypeConversion::Options asCatalogFontsAreConverted(TrueTypeConversion::Options options)
+{
+    options.outline.squareHookedEnds = true;
+    options.outline.flatEnds = true;
+    options.outline.splitStubsOffStems = true;
+    options.outline.squareStretchesPastJoins = true;
+    return options;
+}
+
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
 // `log`. Without `accents`, only the characters the options name. With `shared`, its glyphs'
 // trials are shared with the other choices of the font.
@@ -1385,11 +1396,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // where the cuts sew a glyph worse or stand it less square; in the other fonts the cuts are
     // kept only where they sew a glyph no worse in any way (below).
     const std::set<std::string> hookedHeads = {"breeserif"};
-    TrueTypeConversion::Options fontOptions = options;
-    fontOptions.outline.squareHookedEnds = true;
-    fontOptions.outline.flatEnds = true;
-    fontOptions.outline.splitStubsOffStems = true;
-    fontOptions.outline.squareStretchesPastJoins = true;
+    const TrueTypeConversion::Options fontOptions = asCatalogFontsAreConverted(options);
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     const std::string id = "quillmarsh-catalog-" + stem + "-1";
@@ -2368,9 +2375,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // it (Noto Serif's "p", its foot at 10 mm left in two halves with a slit under the stem, and
     // its "u", a pocket between the stem's end and the foot).
     // Each is tried again with the bend left between its beaks cut where its rows lean, leaning
-    // up to half a degree more than the glyph as chosen (Bree Serif's "s", 0.2 more at 10 mm, its bend's rows fanning from the
-    // beaks' inner corners, 3 and 10 stitches overlong at 10 and 25 mm, none so; its "F", 0.6
-    // degrees more so at 10 mm for nothing less overlong in its cover, keeps its form).
+    // up to half a degree more than the glyph as chosen (Bree Serif's "s", 0.2 more at 10 mm,
+    // its bend's rows fanning from the beaks' inner corners, 3 and 10 stitches overlong at 10
+    // and 25 mm, none so; its "F", 0.6 degrees more so at 10 mm for nothing less overlong in
+    // its cover, keeps its form).
     // (Tried late, on each glyph as chosen: tried before the font's later choices, a glyph
     // whose form those then took over might leave a better form behind, Noto Serif's "p" 9
     // overlong stitches at 25 mm against 4.)
@@ -2395,12 +2403,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // cut twice so, 3 and 6 stitches overlong at 10 and 25 mm, fanning its rows from the top
         // beak's inner corner; its beaks parted off one column and the bend cut once, 1 and none,
         // its rows 6.7 and 6.1 degrees off square against 8.2 and 6.6).
-        TrueTypeConversion::Options convertedOptions = options;
-        convertedOptions.outline.squareHookedEnds = true;
-        convertedOptions.outline.flatEnds = true;
-        convertedOptions.outline.splitStubsOffStems = true;
-        convertedOptions.outline.squareStretchesPastJoins = true;
-        const EmbroideryFont converted = TrueTypeConversion::convertFile(source, convertedOptions).font;
+        const EmbroideryFont converted = TrueTypeConversion::convertFile(source, asCatalogFontsAreConverted(options)).font;
         for (const bool capsApart : {true, false}) {
             EmbroideryFont parted = converted;
             for (auto& [character, glyph] : parted.glyphs)
