@@ -2604,7 +2604,7 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
 TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
 {
     const auto through = openColumn({{22.27, 0}, {21.32, -3.2}, {23.79, -3.78}, {23.74, -3.79}, {23.91, -4.98}, {28.31, -22.99}},
-                               {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
+                                    {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
     struct Case {
         const char* name;
         std::optional<SatinRails> other;
@@ -2650,7 +2650,7 @@ TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
 {
     const FPoint outerCorner{23.70, -3.80}, crotch{23.78, -3.80}, roundTheEdge{21.6, -3.0};
     const auto through = openColumn({{22.27, 0}, {21.9, -1.5}, roundTheEdge, outerCorner, crotch, {23.91, -4.98}, {28.31, -22.99}},
-                               {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
+                                    {{22.27, 0}, {25.45, 0}, {31.36, -22.18}});
     // The leg sewn up from the vertex.
     const std::vector<FPoint> outer = {outerCorner, {20.8, -5.1}, {17.26, -16.88}, {14.5, -25}};
     const std::vector<FPoint> inner = {crotch, {22.68, -8.71}, {17.79, -25}};
@@ -2692,7 +2692,7 @@ TEST(OutlineSatinConversion, VertexLegWithANarrowEndReadTheNearestWayRound)
 TEST(OutlineSatinConversion, BeaksPartedOffTheirBends)
 {
     const SatinRails beak = openRails({{0, 0}, {0, -5}, {0.6, -7}, {2, -8.3}, {4, -8.8}, {6, -8.6}, {7.5, -8}, {7.5, -3.5}},
-                                  {{3, 0}, {3, -4.5}, {3.4, -5.4}, {4.1, -5.8}, {4.4, -5.4}, {4.4, -3.4}});
+                                      {{3, 0}, {3, -4.5}, {3.4, -5.4}, {4.1, -5.8}, {4.4, -5.4}, {4.4, -3.4}});
     // How far a row at `share` of both rails leans off level (square to the beak's sides).
     auto leanAt = [](const SatinRails& r, double share) {
         const FPoint a = pointAt(r.left, share), b = pointAt(r.right, share);
@@ -2828,8 +2828,8 @@ TEST(OutlineSatinConversion, BothBeaksOfABowlPartedAndItsBendCutWhereRowsLean)
 TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
 {
     const auto head = openColumn({{12.179, -16.179}, {12.25, -16.286}, {12.25, -17.714}, {12.339, -17.982}, {12.607, -18.071},
-                             {14.415, -18.071}},
-                            {{14.786, -12.045}, {14.786, -17.318}});
+                                  {14.415, -18.071}},
+                                 {{14.786, -12.045}, {14.786, -17.318}});
     const auto stem = openColumn({{12.1, 0}, {12.1, -12}}, {{14.8, 0}, {14.8, -12}});
     const std::vector<std::optional<SatinRails>> was = {head, stem, std::nullopt};
     std::vector<std::optional<SatinRails>> columns = was;
@@ -2944,7 +2944,7 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
 TEST(OutlineSatinConversion, EndsAlongSlantedCutsSewnToAPoint)
 {
     const auto hairlineEnd = openColumn({{16.214, -5.932}, {16.562, -4.972}, {17.092, -6.45}},
-                                   {{15.087, 0}, {16.807, 0}, {18.891, -5.816}});
+                                        {{15.087, 0}, {16.807, 0}, {18.891, -5.816}});
     const auto slantedFoot = openColumn({{10.78, -20.95}, {15.84, -6.96}, {16.2, 0}}, {{7.69, -19.84}, {12.78, -5.86}, {13.6, 0}});
     const std::vector<std::optional<SatinRails>> was = {hairlineEnd, slantedFoot, std::nullopt};
     std::vector<std::optional<SatinRails>> columns = was;
@@ -2979,7 +2979,7 @@ TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
                                          {2.93, -3.08}, {2.44, -2.97}, {1.20, -2.86}};
     const auto foot = openColumn({{10.15, 0}, {1.20, 0}}, footTop);
     const auto stem = openColumn({{3.27, -3.27}, {3.42, -3.49}, {3.50, -3.81}, {3.53, -4.21}, {3.53, -14.21}},
-                            {{8.01, -3.27}, {8.01, -12.22}});
+                                 {{8.01, -3.27}, {8.01, -12.22}});
     for (const bool atBack : {false, true}) {
         std::vector<std::optional<SatinRails>> columns = {atBack ? std::optional<SatinRails>(runBackwards(*stem)) : stem, foot, std::nullopt};
         OutlineSatinConversion::endStemsLevelWithFeet(columns);
