@@ -13,6 +13,7 @@
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PathLength.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 
@@ -53,6 +54,8 @@ constexpr BareSampling kCoverSampling{0.5, 0.25};
 // The widest gap between pieces of a letter that travel under them may cross: strokes this
 // close read as touching (the layout's router steps across as much).
 constexpr double kLetterGapMM = 1.2;
+// Pieces whose outlines come this close touch (those cut from one outline share their cut).
+constexpr double kTouchingPiecesMM = 0.1;
 
 struct Box {
     double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
@@ -449,6 +452,57 @@ std::optional<FPoint> splitColumn(std::vector<DesignObject>& pieces, const Colum
 
 } // namespace
 
+std::vector<std::size_t> touchingStepsApart(const std::vector<DesignObject>& pieces)
+{
+    const std::size_t n = pieces.size();
+    std::vector<std::vector<Polyline>> rings(n);
+    std::vector<Box> boxes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        rings[i] = coverageOutlineRings(pieces[i]);
+        for (const auto& ring : rings[i])
+            for (const auto& p : ring.points)
+                boxes[i].add(p);
+    }
+    // Whether a point of the outline of `i` comes within touching of a side of that of `j`.
+    auto near = [&](std::size_t i, std::size_t j) {
+        for (const auto& ring : rings[i])
+            for (const auto& p : ring.points) {
+                if (p.x < boxes[j].minX - kTouchingPiecesMM || p.x > boxes[j].maxX + kTouchingPiecesMM ||
+                    p.y < boxes[j].minY - kTouchingPiecesMM || p.y > boxes[j].maxY + kTouchingPiecesMM)
+                    continue;
+                for (const auto& other : rings[j])
+                    for (std::size_t a = 0, b = other.points.size() - 1; a < other.points.size(); b = a++)
+                        if (distanceToSegment(p, other.points[b], other.points[a]) <= kTouchingPiecesMM)
+                            return true;
+            }
+        return false;
+    };
+    std::vector<bool> touch(n * n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            touch[i * n + j] = touch[j * n + i] = near(i, j) || near(j, i);
+    std::vector<std::size_t> apart(n * n, std::numeric_limits<std::size_t>::max());
+    for (std::size_t i = 0; i < n; ++i) {
+        apart[i * n + i] = 0;
+        for (std::vector<std::size_t> reached{i}; !reached.empty();) {
+            std::vector<std::size_t> next;
+            for (const std::size_t at : reached)
+                for (std::size_t j = 0; j < n; ++j)
+                    if (touch[at * n + j] && apart[i * n + j] == std::numeric_limits<std::size_t>::max()) {
+                        apart[i * n + j] = apart[i * n + at] + 1;
+                        next.push_back(j);
+                    }
+            reached.swap(next);
+        }
+    }
+    return apart;
+}
+
+bool farApartInLetter(std::size_t stepsApart)
+{
+    return stepsApart >= 3 && stepsApart != std::numeric_limits<std::size_t>::max();
+}
+
 std::optional<PieceEnds> pieceEnds(const DesignObject& object)
 {
     if (const auto* satin = object.as<SatinObject>()) {
@@ -615,6 +669,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 boxes[i].add(p);
         right = std::max({right, ends[i].start.x, ends[i].end.x});
     }
+    const std::vector<std::size_t> piecesApart = touchingStepsApart(pieces);
     // (Each indexed when first tested.)
     std::vector<std::unique_ptr<CoveragePointIndex>> tests(n);
     auto coverTest = [&](std::size_t i) -> const CoveragePointIndex& {
@@ -659,10 +714,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             measure(lines[i]);
         }
     }
+    // Works out the centre line of column `c` where it is not yet.
+    auto measureCentre = [&](std::size_t c) {
+        if (auto& rails = railsToMeasure[c]) {
+            if (auto centre = satinCentreLine(*pieces[c].as<SatinObject>()))
+                lines[c].points = std::move(centre->points);
+            measure(lines[c]);
+            rails.reset();
+        }
+    };
     // The way from `a` to `b` along the line of piece `c`, the steps onto and off it included
     // (mm); nothing when either end lies further beside it than travel steps (a column's
     // half width and a gap, a run's gap alone).
-    auto alongLine = [&](const FPoint& a, const FPoint& b, std::size_t c) -> std::optional<double> {
+    auto alongLine = [&](const FPoint& a, const FPoint& b, std::size_t c,
+                         std::pair<FPoint, FPoint>* steps = nullptr) -> std::optional<double> {
         auto& line = lines[c];
         const double reach = line.run ? kLetterGapMM : kColumnReachMM;
         // (An end further than that outside the line's box is further from the line.)
@@ -672,10 +737,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         if (auto& rails = railsToMeasure[c]) {
             if (!besideBox(a, *rails, reach + kRoundingMM) || !besideBox(b, *rails, reach + kRoundingMM))
                 return std::nullopt;
-            if (auto centre = satinCentreLine(*pieces[c].as<SatinObject>()))
-                line.points = std::move(centre->points);
-            measure(line);
-            rails.reset();
+            measureCentre(c);
         }
         if (line.points.empty())
             return std::nullopt;
@@ -687,6 +749,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         auto along = [&](const PathPoint& p) {
             return line.along[p.segment] + p.point.distance(line.points[p.segment]);
         };
+        if (steps)
+            *steps = {pa.point, pb.point};
         return pa.distance + pb.distance + std::abs(along(pa) - along(pb));
     };
     auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
@@ -776,6 +840,101 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         bareMemo.insert(endsCode, mask, longest);
         return longest;
     };
+    // The longest stretch of the straight line from `a` to `b` that no piece of the letter
+    // covers, or the first found longer than `enoughMM`.
+    const auto letterCovers = [&](const FPoint& p) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (boxes[k].holds(p) && coverTest(k).holds(p))
+                return true;
+        return false;
+    };
+    auto bareOfLetter = [&](const FPoint& a, const FPoint& b, double enoughMM) {
+        return longestBareStretchMM(a, b, enoughMM, letterCovers, kCoverSampling);
+    };
+    // Whether the step from `a` (coded `fromCode`) onto the line of piece `c`, or that off it
+    // to `b` (`toCode`), crosses open cloth: a stretch longer than kOpenStretchMM that no piece
+    // of the letter covers (worked out once for each pair of ends and piece).
+    std::vector<std::int8_t> stepsBareMemo;
+    auto stepsBare = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, std::size_t c) {
+        if (stepsBareMemo.empty())
+            stepsBareMemo.assign(codes * codes * n, -1);
+        std::int8_t& known = stepsBareMemo[(std::size_t(fromCode) * codes + std::size_t(toCode)) * n + c];
+        if (known < 0) {
+            std::pair<FPoint, FPoint> steps;
+            known = !alongLine(a, b, c, &steps) || bareOfLetter(a, steps.first, kOpenStretchMM) > kOpenStretchMM ||
+                    bareOfLetter(steps.second, b, kOpenStretchMM) > kOpenStretchMM;
+        }
+        return known == 1;
+    };
+    // The way from `a` (coded `fromCode`) to `b` (`toCode`) under the columns and runs of
+    // `mask`, along their lines and across steps between them that cross no open cloth (mm;
+    // infinite where there is none), worked out once for each pair of ends and set of pieces.
+    // Only the pieces whose boxes come within a column's reach of the travel's box carry it.
+    // (The way under all those pieces is found first, with the pieces it follows: where they
+    // are all still to come, it is the way under those that are; where there is none, there
+    // is none under fewer.)
+    struct RoutedWay {
+        bool known = false;
+        double length = std::numeric_limits<double>::infinity();
+        Mask follows = 0;
+    };
+    std::vector<RoutedWay> routedUnderAll;
+    EndsAndPiecesMemo routedMemo;
+    auto routeUnder = [&](const FPoint& a, const FPoint& b, Mask mask, Mask* follows) {
+        std::vector<TravelColumn> columns;
+        std::vector<std::size_t> of;
+        for (std::size_t c = 0; c < n; ++c)
+            if (mask >> c & 1u) {
+                measureCentre(c);
+                if (lines[c].points.size() >= 2) {
+                    columns.push_back({Polyline{lines[c].points, false}, 1.0});
+                    of.push_back(c);
+                }
+            }
+        double length = std::numeric_limits<double>::infinity();
+        if (columns.empty())
+            return length;
+        const auto route = routeAlongColumns(a, b, columns, kOpenStretchMM, bareOfLetter);
+        if (!route)
+            return length;
+        length = 0;
+        FPoint at = a;
+        for (const auto& p : *route) {
+            length += at.distance(p);
+            at = p;
+            if (follows)
+                for (std::size_t k = 0; k < columns.size(); ++k)
+                    if (nearestOnPath(columns[k].centre.points, p).distance <= kRoundingMM)
+                        *follows |= Mask(1) << of[k];
+        }
+        return length;
+    };
+    auto routedUnder = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
+        Box span;
+        span.add(a);
+        span.add(b);
+        Mask near = 0;
+        for (std::size_t c = 0; c < n; ++c)
+            if (!(boxes[c].minX > span.maxX + kColumnReachMM || boxes[c].maxX < span.minX - kColumnReachMM ||
+                  boxes[c].minY > span.maxY + kColumnReachMM || boxes[c].maxY < span.minY - kColumnReachMM))
+                near |= Mask(1) << c;
+        mask &= near;
+        if (routedUnderAll.empty())
+            routedUnderAll.resize(codes * codes);
+        RoutedWay& whole = routedUnderAll[std::size_t(fromCode) * codes + std::size_t(toCode)];
+        if (!whole.known) {
+            whole.length = routeUnder(a, b, near, &whole.follows);
+            whole.known = true;
+        }
+        if (!std::isfinite(whole.length) || (whole.follows & ~mask) == 0)
+            return whole.length;
+        const int endsCode = fromCode * 64 + toCode;
+        if (const double* found = routedMemo.find(endsCode, mask))
+            return *found;
+        const double length = routeUnder(a, b, mask, nullptr);
+        routedMemo.insert(endsCode, mask, length);
+        return length;
+    };
     // The way from `a` (coded `fromCode`) to `b` (`toCode`) along the line of each piece
     // (infinite where there is none), worked out once for each pair of ends.
     std::vector<double> wayMemo;
@@ -816,22 +975,38 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             const double bare = bareStretch(a, fromCode, b, toCode, mask);
             if (bare == 0)
                 return 0.3 + 0.05 * d;
-            if (bare <= kLetterGapMM)
+            // Between strokes that meet only far round the letter, travel that crosses cloth no
+            // piece of the letter covers lies over the open cloth between them, however narrow
+            // the gap: it is neither stepped across, nor carried along a column it must step
+            // across to, nor jumped; where it would have been, it may still be routed under
+            // the columns still to come, from one to the next.
+            const bool acrossOpening = farApartInLetter(piecesApart[std::size_t(fromCode) / 2 * n + i]) &&
+                                       bareStretch(a, fromCode, b, toCode, all) > kOpenStretchMM;
+            if (bare <= kLetterGapMM && !acrossOpening)
                 return 1 + 0.1 * d;
             // Along the centre line of a column: under it while it is still to come, else on top
             // of it, but with no cut.
             const double* ways = waysAlong(a, fromCode, b, toCode);
             double under = std::numeric_limits<double>::infinity(), over = under;
+            bool steppedAcross = bare <= kLetterGapMM;
             for (std::size_t c = 0; c < n; ++c) {
                 const bool toCome = mask >> c & 1u;
                 if (lines[c].run && !toCome)
                     continue;
-                if (const double way = ways[c]; way <= kLongestUncutTravelMM)
+                if (const double way = ways[c]; way <= kLongestUncutTravelMM) {
+                    if (acrossOpening && stepsBare(a, fromCode, b, toCode, c)) {
+                        steppedAcross = steppedAcross || toCome;
+                        continue;
+                    }
                     (toCome ? under : over) = std::min(toCome ? under : over, way);
+                }
             }
+            if (acrossOpening && !std::isfinite(under) && steppedAcross)
+                if (const double routed = routedUnder(a, fromCode, b, toCode, mask); routed <= kLongestUncutTravelMM)
+                    under = routed;
             if (std::isfinite(under))
                 return 1.5 + 0.1 * under;
-            if (d <= kShortTravelMM)
+            if (d <= kShortTravelMM && !acrossOpening)
                 return 3 + d;
             // Back along the pieces already sewn: on top of them, but no cut.
             if (bareStretch(a, fromCode, b, toCode, all) == 0)

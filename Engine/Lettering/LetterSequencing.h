@@ -50,6 +50,19 @@ DesignObject reversedPiece(const DesignObject& object);
 std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
                                            const std::vector<std::vector<Polyline>>& parts = {});
 
+// How many steps between pieces that touch (outlines within 0.1 mm of each other, as those
+// cut from one outline are at their cut) part each two of `pieces`: row by row, n by n, the
+// largest value where no chain of touching pieces joins them.
+std::vector<std::size_t> touchingStepsApart(const std::vector<DesignObject>& pieces);
+// Whether pieces so many touching steps apart are strokes of a letter that meet only far round
+// it (three steps or more): bare cloth between them is open cloth, a counter or the mouth
+// between two arms, however narrow, not a crack between a serif and its stem; travel across
+// it shows.
+bool farApartInLetter(std::size_t stepsApart);
+// A stretch this long (mm) that no piece of a letter covers lies over the cloth (a shorter
+// one is the rounding of the points tested at the pieces' edges).
+inline constexpr double kOpenStretchMM = 0.5;
+
 // A column travel may follow: its centre line (or the path of a run still to come, which sews
 // over the travel), and what a millimetre along it costs (at least 1; more for a column
 // already sewn, on top of which the travel lies).

@@ -1804,6 +1804,32 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         return *thread.test;
     };
 
+    // Whether two pieces of one letter are strokes that meet only far round it (the gap
+    // between them open cloth). Worked out once per letter.
+    struct LetterSteps {
+        std::vector<std::size_t> local, apart;
+        std::size_t count = 0;
+    };
+    std::map<std::size_t, LetterSteps> letterSteps;
+    auto farApart = [&](std::size_t i, std::size_t j) {
+        const std::size_t letter = pieceLetter[i];
+        if (pieceLetter[j] != letter)
+            return false;
+        auto& steps = letterSteps[letter];
+        if (steps.local.empty()) {
+            steps.local.assign(pieces.size(), 0);
+            std::vector<DesignObject> own;
+            for (std::size_t k = 0; k < pieces.size(); ++k)
+                if (pieceLetter[k] == letter) {
+                    steps.local[k] = own.size();
+                    own.push_back(*pieces[k]);
+                }
+            steps.apart = touchingStepsApart(own);
+            steps.count = own.size();
+        }
+        return farApartInLetter(steps.apart[steps.local[i] * steps.count + steps.local[j]]);
+    };
+
     // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
     // on (those near the travel) and the paths of the letter's runs still to come, over steps
     // under `around`: machine points no further apart than a travel stitch, ending at `b`.
@@ -1954,13 +1980,19 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         // Short travel under the stitching still to come is a stitch, not a jump; so is short
         // travel inside a letter across a gap between its strokes no wider than a hop (from a
         // serif to its stem), the rest of it under the letter's stitching, or routed so.
-        bool routeShort = false;
+        bool routeShort = false, hopUnrouted = false;
         if (!trimmed && length <= kShortTravelMM && length >= kShortestStitchMM && owner[end] > 0) {
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
             bool stitched = !straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache);
             const std::size_t letter = pieceLetter[owner[end]];
             if (!stitched && pieceLetter[owner[k - 1]] == letter) {
-                stitched = threadOfLetter(letter).longestBareMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
+                // (Not across the open cloth between strokes that meet only far round the letter.
+                // A hop over more than a sliver of bare cloth is taken only where the travel
+                // cannot be routed along the letter's columns instead.)
+                const double hop = farApart(owner[k - 1], owner[end]) ? kOpenStretchMM : kLetterHopMM;
+                const double bare = threadOfLetter(letter).longestBareMM(inMM(*lastStitch), inMM(to), hop);
+                stitched = bare <= std::min(hop, kOpenStretchMM);
+                hopUnrouted = !stitched && bare <= hop;
                 routeShort = !stitched;
             }
             if (stitched) {
@@ -2000,7 +2032,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 // hidden) a short first step may cross a narrow gap.
                 const std::size_t landingPiece = owner[end];
                 const bool sameLetter = pieceLetter[owner[k > 0 ? k - 1 : 0]] == pieceLetter[landingPiece];
-                const double hop = sameLetter || context.hideLetteringTravel ? kLetterHopMM : 0.0;
+                const double hop =
+                    sameLetter && (hopUnrouted || farApart(owner[k > 0 ? k - 1 : 0], landingPiece)) ? kOpenStretchMM
+                    : sameLetter || context.hideLetteringTravel                                   ? kLetterHopMM
+                                                                                                  : 0.0;
                 route = columnRoute(*lastStitch, to, landingPiece, aroundLine, hop);
             }
             if (route && !route->empty() && route->back() == to) {
@@ -2023,7 +2058,14 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 k = stream[end].point == to ? end + 1 : end;
                 continue;
             }
-            // Short travel with no hidden way stays a jump.
+            // A hop with no routed way is sewn as a stitch after all; other short travel with
+            // no hidden way stays a jump.
+            if (hopUnrouted) {
+                sewing.push_back(Stitch::stitchTo(to));
+                lastStitch = to;
+                k = stream[end].point == to ? end + 1 : end;
+                continue;
+            }
             cut = length > kShortTravelMM;
         }
         if (cut) {

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <variant>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/SatinWidth.h"
@@ -281,6 +284,92 @@ bool insideColumn(const SatinObject& satin, const FPoint& p)
             p.x < ring[j].x + (ring[i].x - ring[j].x) * (p.y - ring[j].y) / (ring[i].y - ring[j].y))
             in = !in;
     return in;
+}
+
+// Pieces are counted apart through the pieces that touch: those of one stroke are one or two
+// apart, strokes that meet only round the letter (an "E"'s drop serif and its bar's serif)
+// three or more, pieces no touching piece joins not at all.
+TEST(LetterSequencing, PiecesAreCountedApartThroughThePiecesThatTouch)
+{
+    // A stem, an arm off its head, a drop serif under the arm's end, and a column on its own.
+    const std::vector<DesignObject> pieces{
+        DesignObject(column({{{0, 0}, {0, -10}}, false}, {{{1, 0}, {1, -10}}, false})),
+        DesignObject(column({{{1, -10}, {5, -10}}, false}, {{{1, -9}, {5, -9}}, false})),
+        DesignObject(column({{{4.4, -9}, {4.4, -8}}, false}, {{{5, -9}, {5, -8}}, false})),
+        DesignObject(column({{{3, -6}, {3, -4}}, false}, {{{4, -6}, {4, -4}}, false}))};
+    const auto apart = touchingStepsApart(pieces);
+    ASSERT_EQ(apart.size(), 16u);
+    const std::size_t none = std::numeric_limits<std::size_t>::max();
+    const std::vector<std::size_t> expected{0, 1, 2, none, 1, 0, 1, none, 2, 1, 0, none, none, none, none, 0};
+    EXPECT_EQ(apart, expected);
+    const struct {
+        std::size_t steps;
+        bool far;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {7, true}, {none, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(farApartInLetter(c.steps), c.far) << c.steps;
+}
+
+// An "E" and a "v" of cap height 10 as a serif font converts them: the "E"'s drop serif ends
+// 0.8 mm above the top of its bar's serif; the "v"'s slab serifs stand 1.2 mm apart over the
+// mouth between its arms. The needle stepped straight across both gaps (bare cloth inside the
+// letter, a thread that shows); now no stitch crosses more than a sliver of bare cloth.
+EmbroideryFont openingsFont()
+{
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["E"] = EmbroideryFont::Glyph(
+        8, {column({{{0.5, 0}, {0.5, -10}}, false}, {{{1.7, 0}, {1.7, -10}}, false}),
+            column({{{1.7, -10}, {6.5, -10}}, false}, {{{1.7, -9.2}, {6.5, -9.2}}, false}),
+            column({{{5.9, -9.2}, {5.9, -8}}, false}, {{{6.5, -9.2}, {6.5, -8}}, false}),
+            column({{{1.7, -5.4}, {5.5, -5.4}}, false}, {{{1.7, -4.6}, {5.5, -4.6}}, false}),
+            column({{{5.5, -7.2}, {5.5, -3}}, false}, {{{6.1, -7.2}, {6.1, -3}}, false}),
+            column({{{1.7, -0.8}, {6.5, -0.8}}, false}, {{{1.7, 0}, {6.5, 0}}, false})});
+    glyphs["v"] = EmbroideryFont::Glyph(
+        8, {column({{{0, -7.9}, {3, -7.9}}, false}, {{{0, -7}, {3, -7}}, false}),
+            column({{{1.2, -7}, {3.2, 0}}, false}, {{{2.4, -7}, {4.4, 0}}, false}),
+            column({{{6.8, -7}, {4.8, 0}}, false}, {{{5.6, -7}, {3.6, 0}}, false}),
+            column({{{4.2, -7.9}, {7.2, -7.9}}, false}, {{{4.2, -7}, {7.2, -7}}, false})});
+    return EmbroideryFont("openings", "Openings", "Test font licence.", 10, std::move(glyphs), {});
+}
+
+TEST(LetterSequencing, TravelDoesNotCrossTheOpenClothBetweenStrokes)
+{
+    registerLetteringGeneration();
+    const auto font = openingsFont();
+    for (const std::string letter : {"E", "v"}) {
+        const auto& components = font.glyphs.at(letter).components;
+        // How far along the straight line from `a` to `b` the longest stretch outside every
+        // column (and the 0.2 mm the thread spreads beyond its edges) runs (mm), tested every
+        // 0.05 mm.
+        auto bare = [&](const FPoint& a, const FPoint& b) {
+            double run = 0, longest = 0;
+            const int steps = std::max(1, int(std::ceil(a.distance(b) / 0.05)));
+            for (int i = 0; i <= steps; ++i) {
+                const FPoint p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+                const bool covered = std::any_of(components.begin(), components.end(), [&](const auto& component) {
+                    const auto& satin = std::get<SatinObject>(component.value);
+                    std::vector<FPoint> ring = satin.rails.left.points;
+                    ring.insert(ring.end(), satin.rails.right.points.rbegin(), satin.rails.right.points.rend());
+                    for (std::size_t e = 0, f = ring.size() - 1; e < ring.size(); f = e++)
+                        if (distanceToSegment(p, ring[f], ring[e]) <= 0.2)
+                            return true;
+                    return insideColumn(satin, p);
+                });
+                run = covered ? 0 : run + a.distance(b) / steps;
+                longest = std::max(longest, run);
+            }
+            return longest;
+        };
+        const auto block = LetteringLayout::generate(lettering(letter, font), GenerationContext{});
+        const auto& records = block.stitches();
+        double worst = 0;
+        for (std::size_t k = 1; k < records.size(); ++k)
+            if (records[k].kind == Stitch::Kind::stitch && records[k - 1].movesNeedle())
+                worst = std::max(worst, bare(FPoint{records[k - 1].point.x / 10.0, records[k - 1].point.y / 10.0},
+                                             FPoint{records[k].point.x / 10.0, records[k].point.y / 10.0}));
+        EXPECT_LE(worst, 0.5) << letter;
+        EXPECT_EQ(letterTravelOf(block).trims, 0) << letter;
+    }
 }
 
 // A sans "H" of three columns: 1.2 mm stems from the baseline to 10 mm, a 1 mm crossbar at
