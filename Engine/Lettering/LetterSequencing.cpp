@@ -477,10 +477,15 @@ std::vector<std::size_t> touchingStepsApart(const std::vector<DesignObject>& pie
             }
         return false;
     };
+    // (Pieces whose boxes lie further apart than touching cannot touch.)
+    auto boxesMeet = [&](std::size_t i, std::size_t j) {
+        return boxes[i].minX <= boxes[j].maxX + kTouchingPiecesMM && boxes[j].minX <= boxes[i].maxX + kTouchingPiecesMM &&
+               boxes[i].minY <= boxes[j].maxY + kTouchingPiecesMM && boxes[j].minY <= boxes[i].maxY + kTouchingPiecesMM;
+    };
     std::vector<bool> touch(n * n, false);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            touch[i * n + j] = touch[j * n + i] = near(i, j) || near(j, i);
+            touch[i * n + j] = touch[j * n + i] = boxesMeet(i, j) && (near(i, j) || near(j, i));
     std::vector<std::size_t> apart(n * n, std::numeric_limits<std::size_t>::max());
     for (std::size_t i = 0; i < n; ++i) {
         apart[i * n + i] = 0;
@@ -669,7 +674,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 boxes[i].add(p);
         right = std::max({right, ends[i].start.x, ends[i].end.x});
     }
-    const std::vector<std::size_t> piecesApart = touchingStepsApart(pieces);
+    // (Worked out when first asked: most letters' travel never crosses bare cloth.)
+    std::vector<std::size_t> piecesApart;
+    auto stepsApart = [&](std::size_t i, std::size_t j) {
+        if (piecesApart.empty())
+            piecesApart = touchingStepsApart(pieces);
+        return piecesApart[i * n + j];
+    };
     // (Each indexed when first tested.)
     std::vector<std::unique_ptr<CoveragePointIndex>> tests(n);
     auto coverTest = [&](std::size_t i) -> const CoveragePointIndex& {
@@ -980,7 +991,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             // the gap: it is neither stepped across, nor carried along a column it must step
             // across to, nor jumped; where it would have been, it may still be routed under
             // the columns still to come, from one to the next.
-            const bool acrossOpening = farApartInLetter(piecesApart[std::size_t(fromCode) / 2 * n + i]) &&
+            const bool acrossOpening = farApartInLetter(stepsApart(std::size_t(fromCode) / 2, i)) &&
                                        bareStretch(a, fromCode, b, toCode, all) > kOpenStretchMM;
             if (bare <= kLetterGapMM && !acrossOpening)
                 return 1 + 0.1 * d;
