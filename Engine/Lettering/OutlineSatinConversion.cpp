@@ -2702,6 +2702,10 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
     return rails;
 }
 
+// A slab serif cut off a diagonal's end with the wedge of that end, parted along its
+// underside (see wedgeUnderSlab): the wedge and the slab, each sewing cleanly; or nothing.
+std::optional<std::vector<Piece>> slabApartFromWedge(const PolygonGeometry::Region& part, const Cut& cut, double cell,
+                                                     const OutlineSatinConversion::Options& options);
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
                                      double cell, const OutlineSatinConversion::Options& options);
 // A side rounding a corner into a serif's drop is parted from the arm's end once it has
@@ -2802,6 +2806,16 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 // (With dropped serifs parted off their arms, a serif cut off an arm's end
                 // that drops off one side of it is parted too.)
                 for (Piece& piece : *apart) {
+                    piece.held = held[i];
+                    pieces.push_back(std::move(piece));
+                }
+                continue;
+            } else if (auto wedged = segment.across && options.partSlabsOffDiagonalEnds
+                                         ? slabApartFromWedge(part, *(segment.startCut ? segment.startCut : segment.endCut), cell, options)
+                                         : std::nullopt) {
+                // (With slabs parted off diagonals' ends, a slab serif cut off a diagonal's end
+                // with the wedge of that end is parted along its underside too.)
+                for (Piece& piece : *wedged) {
                     piece.held = held[i];
                     pieces.push_back(std::move(piece));
                 }
@@ -3506,6 +3520,115 @@ std::optional<std::vector<Piece>> droppedSerifApart(const PolygonGeometry::Regio
     return drops;
 }
 
+// A diagonal's end and its slab serif beyond a square cut (`part`, cut off along `cut`: the
+// arm of a slab serif "Y" or "x" under its serif, a leg of "k" on its foot), parted along the
+// slab's underside: the line between the places where the diagonal's sides, followed from the
+// cut, turn onto the underside (an edge within 25 degrees of the slab's outer edge, its
+// longest). The wedge between the cut and that line, as a short column whose rows run on
+// square to the diagonal, as its own rows do, from the cut to the wedge's tip; and the slab
+// beyond it. Nothing where a side reaches no such place within two cuts' length, the end is
+// no wedge (its thin side more than half as long as its thick one), the wedge is too shallow
+// for its rows (they would stack more than twice as densely as the satin spaces them) or the
+// line does not part the end in two.
+std::optional<std::pair<Piece, PolygonGeometry::Region>> wedgeUnderSlab(const PolygonGeometry::Region& part,
+                                                                         const Cut& cut, double cell)
+{
+    constexpr double kUndersideDegrees = 25.0; // an underside runs this close to the slab's outer edge
+    constexpr double kThinShare = 0.5;          // a wedge's thin side is at most this share of its thick one
+    constexpr double kDenserRows = 2.0;         // its rows stack at most this much denser than the satin's
+    const auto& ring = part.outline.points;
+    const std::size_t n = ring.size();
+    const auto run = runOnCut(ring, cut);
+    const double length = cut.a.distance(cut.b);
+    if (!run || n < 4 || !(length > 0))
+        return std::nullopt;
+    // The slab's outer edge: the longest edge of its outline (the top of a head, the baseline
+    // under a foot), its rows square to it.
+    FPoint across{0, 0};
+    double longest = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (const double edge = ring[i].distance(ring[(i + 1) % n]); edge > longest) {
+            longest = edge;
+            across = perpendicular(unit(sub(ring[(i + 1) % n], ring[i])));
+        }
+    if (norm(across) == 0 || longest < length)
+        return std::nullopt;
+    auto side = [&](std::size_t from, int way) -> std::optional<std::vector<FPoint>> {
+        std::vector<FPoint> points{ring[from]};
+        std::size_t i = from;
+        double travelled = 0;
+        for (std::size_t steps = 0; steps + 1 < n && travelled <= 2 * length; ++steps) {
+            const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
+            if (next == run->first || next == run->second)
+                return std::nullopt;
+            const double step = ring[next].distance(ring[i]);
+            if (step >= cell &&
+                std::fabs(dot(unit(sub(ring[next], ring[i])), across)) < std::sin(kUndersideDegrees * kPi / 180))
+                return points;
+            travelled += step;
+            points.push_back(ring[next]);
+            i = next;
+        }
+        return std::nullopt;
+    };
+    const auto one = side(run->second, +1), other = side(run->first, -1);
+    if (!one || !other)
+        return std::nullopt;
+    const Cut underside{one->back(), other->back()};
+    if (underside.a.distance(underside.b) < 0.5 * length)
+        return std::nullopt;
+    auto lengthOf = [](const std::vector<FPoint>& points) {
+        double total = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            total += points[i].distance(points[i - 1]);
+        return total;
+    };
+    const bool oneThin = lengthOf(*one) <= lengthOf(*other);
+    const std::vector<FPoint>& thin = oneThin ? *one : *other;
+    const std::vector<FPoint>& thick = oneThin ? *other : *one;
+    if (lengthOf(thin) > kThinShare * lengthOf(thick))
+        return std::nullopt;
+    const auto halves = cutInTwo(part, underside, cell);
+    if (!halves)
+        return std::nullopt;
+    // (The wedge holds the cut: the point a little in from its middle.)
+    const FPoint middle = scaled(add(cut.a, cut.b), 0.5);
+    const FPoint towards = unit(sub(scaled(add(underside.a, underside.b), 0.5), middle));
+    const FPoint probe =
+        add(middle, scaled(towards, std::min(2 * cell, 0.5 * middle.distance(scaled(add(underside.a, underside.b), 0.5)))));
+    const std::size_t w = Outline(ringsOf((*halves)[0])).inside(probe) ? 0 : 1;
+    if (!Outline(ringsOf((*halves)[w])).inside(probe))
+        return std::nullopt;
+    // (Its rails run from the cut to the wedge's tip, where the thick side meets the
+    // underside: one down the thick side, the other down the thin side and on along the
+    // underside. Paired at equal shares of their lengths, the rows lie as the cut does, square
+    // to the diagonal, shortening to the tip; rows from the cut to the underside lay along the
+    // diagonal, a lump at another angle beside its square rows.)
+    std::vector<FPoint> thinThenUnderside = thin;
+    thinThenUnderside.push_back(thick.back());
+    // (The satin spaces its rows along its rails' mean length, the wedge's rows stacking over
+    // its depth from the cut to its tip: a shallow wedge, its underside running nearly along the
+    // cut, would pile them.)
+    const double depth = std::fabs(dot(sub(thick.back(), cut.a), perpendicular(unit(sub(cut.b, cut.a)))));
+    if ((lengthOf(thick) + lengthOf(thinThenUnderside)) / 2 > kDenserRows * depth)
+        return std::nullopt;
+    SatinRails rails{Polyline{thick, false}, Polyline{std::move(thinThenUnderside), false}};
+    return std::make_pair(Piece{std::move(rails), (*halves)[w], nullptr}, (*halves)[1 - w]);
+}
+
+std::optional<std::vector<Piece>> slabApartFromWedge(const PolygonGeometry::Region& part, const Cut& cut, double cell,
+                                                     const OutlineSatinConversion::Options& options)
+{
+    auto wedged = wedgeUnderSlab(part, cut, cell);
+    if (!wedged)
+        return std::nullopt;
+    Piece slab{railsAcrossNarrowest(wedged->second, cell, options), wedged->second, nullptr};
+    auto fits = [&](const Piece& trial) { return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell); };
+    if (!fits(wedged->first) || !fits(slab))
+        return std::nullopt;
+    return std::vector<Piece>{std::move(wedged->first), std::move(slab)};
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
@@ -3782,6 +3905,22 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                         endLean = slabLean;
                         endPiece = std::move(slab);
                         headPieces.clear();
+                    }
+                }
+                // (With slabs parted off diagonals' ends, the end sewn as one piece is parted
+                // along the slab's underside: the wedge below it sewn on square to the diagonal,
+                // the slab across its narrowest, its rows no longer reaching down into the wedge.)
+                if (headsApart->partSlabsOffDiagonalEnds && endPiece.rails && headPieces.empty()) {
+                    if (auto wedged = wedgeUnderSlab(parts[1 - m], *cut, cell)) {
+                        Piece& wedge = wedged->first;
+                        wedge.held = piece.held;
+                        Piece rest{railsAcrossNarrowest(wedged->second, cell, *headsApart), wedged->second, nullptr,
+                                   false, piece.held};
+                        // (Their rows weighed as the end's were.)
+                        if (fits(wedge) && fits(rest)) {
+                            endPiece = std::move(wedge);
+                            headPieces = {std::move(rest)};
+                        }
                     }
                 }
             }

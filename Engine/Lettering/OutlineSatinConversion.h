@@ -206,6 +206,19 @@ struct Options {
     // unless asked for: the serif's own rows stand across it rather than square to the
     // diagonal.
     bool partSerifsOffDiagonals = false;
+    // A diagonal's end and the slab serif beyond its square cut, sewn as one piece (the serifs
+    // of a slab serif "Y", "x" or "k", jutting out little beside the diagonal, which meets their
+    // underside at a slant), are parted along the slab's underside: the wedge between the cut
+    // and the underside is sewn on square to the diagonal, its rows shortening from the cut to
+    // the wedge's tip, and the slab across its narrowest, its rows no longer than it is thick.
+    // Sewn as one, the slab's upright rows reached from its outer edge down into the
+    // diagonal's end, up to half as long again. So are the serifs cut off a stroke's free end
+    // and sewn across their thickness (the spurred head of a slab serif "r" over its stem), and,
+    // with diagonals' heads apart, an end sewn whole with its slab; a wedge so shallow that its
+    // rows would stack more than twice as densely as the satin spaces them is left whole. Off
+    // unless asked for: three pieces meet at the wedge's thin corner, where the rows of a small
+    // letter may pile a layer more.
+    bool partSlabsOffDiagonalEnds = false;
     // A stroke cut back from a junction is cut one junction's radius away from it: a stem that
     // flares into the bracket of a serif it stands on is cut where the bracket starts, and the
     // serif's rows, sewn across it, run up the stem's end along the stroke. The cut is moved on

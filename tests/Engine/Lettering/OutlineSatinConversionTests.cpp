@@ -1615,6 +1615,74 @@ TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
     EXPECT_LE(apartLongest, 1.6 * width);
 }
 
+// A diagonal 4.5 across, 27 degrees off upright, between two slab serifs 3.2 thick that jut
+// out little beside it (the arm of a slab serif "Y" or "x"), the diagonal meeting each
+// underside at a slant.
+std::vector<PolygonGeometry::Region> diagonalBetweenSlabs()
+{
+    return shape({rectangle(1.7, 21.8, 8.2, 25), Polyline{{{14, 0}, {18.5, 0}, {6.5, 23.5}, {2, 23.5}}, true},
+                  rectangle(11.6, 0, 18.8, 3.2)});
+}
+
+// With diagonals' heads apart, the diagonal is cut square where its straight stretch ends and
+// the slab beyond sewn with the diagonal's end across its narrowest, upright: its rows reached
+// from the slab's outer edge down past its underside into the wedge of the diagonal below it,
+// half as long again as the slab is thick. Parted along the underside, the slab's upright rows
+// are no longer than it is thick, and the wedge's rows run on square to the diagonal as its
+// own rows do (rows from the cut to the underside lay along the diagonal, a lump at another
+// angle); no row grows longer, and the pieces still cover the letter (convertedAsSatin).
+TEST(OutlineSatinConversion, SlabSerifsArePartedOffTheDiagonalsEndAlongTheirUndersides)
+{
+    constexpr double kThickness = 3.2, kPi = 3.14159265358979323846;
+    const double slope = std::hypot(23.5, 12.0);
+    const FPoint square{23.5 / slope, 12.0 / slope};
+    OutlineSatinConversion::Options whole;
+    whole.squareHeadsOfDiagonals = true;
+    OutlineSatinConversion::Options parted = whole;
+    parted.partSlabsOffDiagonalEnds = true;
+    struct Rows {
+        double upright = 0, longest = 0, offSquare = 0;
+        std::size_t pieces = 0, wedges = 0;
+    };
+    // The longest row within 15 degrees of upright, the longest row, how many pieces, and the
+    // wedges among them (columns whose rails close at one point, the wedge's tip): how many,
+    // and the most any of their rows stands off square to the diagonal (degrees).
+    auto rowsOf = [&](const OutlineSatinConversion::Options& options) {
+        const auto result = convertedAsSatin(diagonalBetweenSlabs(), options);
+        Rows out;
+        out.pieces = result.objects.size();
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            out.longest = std::max(out.longest, widestSpan(*satin));
+            const FPoint tip = satin->rails.left.points.back(), otherTip = satin->rails.right.points.back();
+            const bool wedge = std::hypot(tip.x - otherTip.x, tip.y - otherTip.y) < 1e-6;
+            out.wedges += wedge;
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = std::hypot(b.x - a.x, b.y - a.y);
+                if (row <= 0)
+                    continue;
+                if (std::fabs(b.x - a.x) <= std::sin(15 * kPi / 180) * row)
+                    out.upright = std::max(out.upright, row);
+                if (wedge) {
+                    const double across = std::fabs((b.x - a.x) * square.x + (b.y - a.y) * square.y) / row;
+                    out.offSquare = std::max(out.offSquare, std::acos(std::min(1.0, across)) * 180 / kPi);
+                }
+            }
+        }
+        return out;
+    };
+    const Rows before = rowsOf(whole), after = rowsOf(parted);
+    EXPECT_GE(before.upright, 1.4 * kThickness);
+    EXPECT_LE(after.upright, 1.02 * kThickness);
+    EXPECT_EQ(after.wedges, 1u);
+    EXPECT_LE(after.offSquare, 8.0);
+    EXPECT_LE(after.longest, before.longest + 0.01);
+    EXPECT_GT(after.pieces, before.pieces);
+}
+
 // Rails paired at equal shares of their lengths part further than the stroke is wide where
 // one runs round a head that the other passes under (a diagonal sewn whole with the serif and
 // stem top it leaves): there the rows came out longer than the widest satin, and each was sewn

@@ -2214,6 +2214,69 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         }
         log << "\"\n";
     }
+    // Last, each glyph whose diagonals' slab serifs, parted off the wedge of the diagonal's end
+    // below their undersides (the wedge sewn on square to the diagonal), sew it better takes
+    // them so, held as heads apart are: as the font converts it (the serifs cut off its free
+    // ends), with heads apart, or with serifs parted off too. The slabs' upright rows reached from
+    // their outer edge down into the diagonals' ends (Bree Serif's "Y", 12 stitches overlong at
+    // 25 mm), or, at the spurred head of Bree Serif's "r", fanned from the stem's side into the
+    // spur (9 overlong at 25 mm, 8 layers; none so, 5). Only the glyphs the parting changes are
+    // converted each way. (Only in a font drawn with slab serifs: elsewhere a serif's flare
+    // parted so, Lora's "s", stood its rows less square.)
+    const std::set<std::string> slabSerifs = {"breeserif"};
+    if (slabSerifs.contains(stem)) {
+        struct SlabForm {
+            const char* what;
+            bool heads = false, serifs = false;
+        };
+        constexpr int kFewSlabLayers = 6;
+        const SlabForm forms[] = {SlabForm{""}, SlabForm{", heads apart", true}, SlabForm{", serifs apart", true, true}};
+        auto optionsFor = [&](const SlabForm& form) {
+            TrueTypeConversion::Options with = fontOptions;
+            with.outline.squareHeadsOfDiagonals = form.heads;
+            with.outline.partSerifsOffDiagonals = form.serifs;
+            with.outline.partSlabsOffDiagonalEnds = true;
+            return with;
+        };
+        // (Each form converted with and without the parting once: a glyph the parting leaves
+        // as it was has nothing to choose.)
+        std::string characters;
+        std::vector<std::pair<EmbroideryFont, EmbroideryFont>> converted;
+        for (const SlabForm& form : forms) {
+            const TrueTypeConversion::Options with = optionsFor(form);
+            TrueTypeConversion::Options without = with;
+            without.outline.partSlabsOffDiagonalEnds = false;
+            auto& [parted, plain] = converted.emplace_back(TrueTypeConversion::convertFile(source, with).font,
+                                                           TrueTypeConversion::convertFile(source, without).font);
+            std::erase_if(parted.glyphs, [&](const auto& entry) {
+                const auto other = plain.glyphs.find(entry.first);
+                return other == plain.glyphs.end() || GlyphTrials::sameForm(other->second, entry.second);
+            });
+            for (const auto& [character, glyph] : parted.glyphs)
+                if (characters.find(character) == std::string::npos)
+                    characters += character;
+        }
+        log << stem << ": slab serifs parted off diagonals' ends";
+        for (std::size_t f = 0; f < converted.size() && !characters.empty(); ++f) {
+            auto& [parted, plain] = converted[f];
+            // (A glyph so parted that piles a layer more at 10 or 25 mm, where the wedge meets
+            // the diagonal and the slab, or more than a few, keeps its form; so does one leaning
+            // any more at either size.)
+            std::erase_if(parted.glyphs, [&](const auto& entry) {
+                const auto chosen = font.glyphs.find(entry.first);
+                if (chosen == font.glyphs.end())
+                    return true;
+                const int layers25 = trials.of(entry.first, entry.second).mostLayers;
+                const int layers10 = trials.mostLayersAt10(entry.first, entry.second);
+                return layers25 > std::min(kFewSlabLayers, trials.of(entry.first, chosen->second).mostLayers) ||
+                       layers10 > std::min(kFewSlabLayers, trials.mostLayersAt10(entry.first, chosen->second));
+            });
+            log << forms[f].what << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, plain, parted, trials, HeadsApartTerms{.leanSlackDegrees = 0})
+                << "\"";
+        }
+        log << " (of \"" << characters << "\")\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // An accent kept whole under its hooked ends for what its letter, converted with it, sewed

@@ -1714,13 +1714,15 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // Serif's "C", cut twice where its rows lean, 6 stitches overlong at 25 mm (8.2° and 6.6°),
 // its "s" 10 (13.8° and 14.0°), its rows fanning from the beak's inner corner; both beaks
 // parted and the bend between them cut where its rows lean, none, "C" 6.7° and 6.1°, "s" 14.0°
-// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°.
+// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°. (Bree Serif's "r" still laid 9 at 25 mm
+// and leaned 10.6° at 10 mm, its spurred head's rows fanning from the stem's side up into the
+// spur, 8 layers deep: its head parted along the slab's underside, none, 8.5°, 5 layers.)
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"r", 11.0, 6.0, 10}, {"S", 9.0, 9.0, 0}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
+         {{"r", 9.0, 6.0, 1}, {"S", 9.0, 9.0, 0}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12},
           {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"d", 8.0, 10.0, 2}, {"5", 10.3, 7.1, 2}}},
