@@ -7107,12 +7107,20 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     return out;
 }
 
-void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM)
+void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM,
+                                                  bool downBrackets)
 {
     // A stem's end meets a cut in the foot's rail within this of its corners; the notch is at
     // most this share of the stem's width deep; a side's first step out of the cut runs within
     // this of square to it to be a step.
     constexpr double kMeetMM = 0.08, kDeepestShare = 0.07, kStepDegrees = 25.0, kShallowestMM = 0.02;
+    // Down brackets: the foot's other rail, its baseline, runs straight within this share of the
+    // stem's width and level within this of the letter's baseline, and the stem stands within
+    // this of square on it; the rail runs down a bracket while its steps fall at least this
+    // steeply off the baseline; the stem's end drops by at most this share of its width and
+    // comes out at most this share as wide as it was.
+    constexpr double kStraightShare = 0.02, kLevelDegrees = 10.0, kStandsDegrees = 35.0, kBracketDegrees = 25.0,
+                     kDeepestBracketShare = 0.5, kWidestEndShare = 1.3;
     for (std::size_t s = 0; s < columns.size(); ++s) {
         if (!columns[s] || columns[s]->left.points.size() < 2 || columns[s]->right.points.size() < 2)
             continue;
@@ -7132,6 +7140,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                     continue;
                 for (auto* rail : {&columns[f]->left.points, &columns[f]->right.points}) {
                     auto& p = *rail;
+                    const auto& base = rail == &columns[f]->left.points ? columns[f]->right.points : columns[f]->left.points;
                     std::size_t k = 1;
                     bool leftFirst = false;
                     for (; k < p.size(); ++k) {
@@ -7144,40 +7153,26 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                     }
                     if (k >= p.size() || k < 2 || k + 1 >= p.size())
                         continue;
-                    // Down out of the stem, square to the cut.
-                    FPoint u = unit(perpendicular(sub(p[k], p[k - 1])));
-                    if (dot(u, inward) > 0)
-                        u = scaled(u, -1);
-                    // How deep the foot's rail runs down each side at its first step, where that
-                    // step runs square to the cut: the foot's top beside the stem.
-                    auto firstStep = [&](std::size_t from, std::size_t to) -> std::optional<double> {
-                        const FPoint step = sub(p[to], p[from]);
-                        if (norm(step) <= 0 || angleBetween(step, u) > kStepDegrees)
-                            return std::nullopt;
-                        return dot(step, u);
-                    };
-                    const auto before = firstStep(k - 1, k - 2), after = firstStep(k, k + 1);
-                    if (!before && !after)
-                        continue;
-                    const double depth = std::min(before.value_or(std::numeric_limits<double>::infinity()),
-                                                  after.value_or(std::numeric_limits<double>::infinity())) -
-                                         shortOfTopMM;
-                    if (depth < kShallowestMM || depth > kDeepestShare * width)
-                        continue;
-                    // The point each side where the rail has run that deep, and the points passed.
+                    // The points each side where the rail has run `depth` down along `down` from
+                    // the corner, and the points passed.
                     struct Side {
                         std::vector<FPoint> passed;
                         FPoint level;
                         std::ptrdiff_t next = 0;
                     };
-                    auto levelAlong = [&](std::size_t corner, int way) -> std::optional<Side> {
+                    auto levelAlong = [&](std::size_t corner, int way, FPoint down, double depth) -> std::optional<Side> {
                         Side side;
                         const FPoint origin = p[corner];
+                        if (depth <= 1e-9) {
+                            side.level = origin;
+                            side.next = std::ptrdiff_t(corner) + way;
+                            return side;
+                        }
                         for (std::size_t i = corner;;) {
                             if (way < 0 ? i == 0 : i + 1 >= p.size())
                                 return std::nullopt;
                             const std::size_t j = way < 0 ? i - 1 : i + 1;
-                            const double di = dot(sub(p[i], origin), u), dj = dot(sub(p[j], origin), u);
+                            const double di = dot(sub(p[i], origin), down), dj = dot(sub(p[j], origin), down);
                             if (p[j].distance(origin) > width / 2 || dj < di)
                                 return std::nullopt;
                             if (dj >= depth - 1e-9) {
@@ -7191,7 +7186,77 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                             i = j;
                         }
                     };
-                    const auto lower = levelAlong(k - 1, -1), upper = levelAlong(k, +1);
+                    std::optional<Side> lower, upper;
+                    if (!downBrackets) {
+                        // Down out of the stem, square to the cut.
+                        FPoint u = unit(perpendicular(sub(p[k], p[k - 1])));
+                        if (dot(u, inward) > 0)
+                            u = scaled(u, -1);
+                        // How deep the foot's rail runs down each side at its first step, where that
+                        // step runs square to the cut: the foot's top beside the stem.
+                        auto firstStep = [&](std::size_t from, std::size_t to) -> std::optional<double> {
+                            const FPoint step = sub(p[to], p[from]);
+                            if (norm(step) <= 0 || angleBetween(step, u) > kStepDegrees)
+                                return std::nullopt;
+                            return dot(step, u);
+                        };
+                        const auto before = firstStep(k - 1, k - 2), after = firstStep(k, k + 1);
+                        if (!before && !after)
+                            continue;
+                        const double depth = std::min(before.value_or(std::numeric_limits<double>::infinity()),
+                                                      after.value_or(std::numeric_limits<double>::infinity())) -
+                                             shortOfTopMM;
+                        if (depth < kShallowestMM || depth > kDeepestShare * width)
+                            continue;
+                        lower = levelAlong(k - 1, -1, u, depth);
+                        upper = levelAlong(k, +1, u, depth);
+                    } else {
+                        // Down square to the foot's other rail (its baseline), the stem standing on it.
+                        if (base.size() < 2 || base.front().distance(base.back()) <= 0)
+                            continue;
+                        const FPoint along = unit(sub(base.back(), base.front()));
+                        if (std::fabs(along.y) > std::sin(kLevelDegrees * kPi / 180) ||
+                            std::any_of(base.begin(), base.end(), [&](FPoint q) {
+                                return std::fabs(cross(along, sub(q, base.front()))) > kStraightShare * width;
+                            }))
+                            continue;
+                        FPoint down = perpendicular(along);
+                        if (dot(down, inward) > 0)
+                            down = scaled(down, -1);
+                        if (angleBetween(inward, scaled(down, -1)) > kStandsDegrees)
+                            continue;
+                        // How far down each side's rail runs over its bracket, its steps falling
+                        // steeply: the foot's top beside the stem there.
+                        const double steep = std::tan(kBracketDegrees * kPi / 180);
+                        auto bracketDepth = [&](std::size_t corner, int way) {
+                            double depth = 0;
+                            for (std::size_t i = corner; way < 0 ? i > 0 : i + 1 < p.size();) {
+                                const std::size_t j = way < 0 ? i - 1 : i + 1;
+                                const FPoint step = sub(p[j], p[i]);
+                                const double fall = dot(step, down);
+                                if (fall <= 0 || fall < steep * std::fabs(dot(step, along)) ||
+                                    p[j].distance(p[corner]) > width / 2)
+                                    break;
+                                depth += fall;
+                                i = j;
+                            }
+                            return depth;
+                        };
+                        // The level: the higher of the two tops, each corner's height over it.
+                        const double heightBefore = -dot(sub(p[k - 1], base.front()), down),
+                                     heightAfter = -dot(sub(p[k], base.front()), down);
+                        const double level = std::max(heightBefore - bracketDepth(k - 1, -1),
+                                                      heightAfter - bracketDepth(k, +1)) +
+                                             shortOfTopMM;
+                        const double depthBefore = heightBefore - level, depthAfter = heightAfter - level;
+                        if (std::max(depthBefore, depthAfter) < kShallowestMM || std::min(depthBefore, depthAfter) < 0 ||
+                            std::max(depthBefore, depthAfter) > kDeepestBracketShare * width)
+                            continue;
+                        lower = levelAlong(k - 1, -1, down, depthBefore);
+                        upper = levelAlong(k, +1, down, depthAfter);
+                        if (lower && upper && lower->level.distance(upper->level) > kWidestEndShare * width)
+                            continue;
+                    }
                     if (!lower || !upper)
                         continue;
                     // The foot's rail along its top beside the stem; the stem run on down to it,
@@ -7209,7 +7274,8 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         std::vector<FPoint> added;
                         for (const FPoint& q : side.passed)
                             added.push_back(add(q, gap));
-                        added.push_back(add(side.level, gap));
+                        if (side.level.distance(cut) > 1e-9)
+                            added.push_back(add(side.level, gap));
                         if (front)
                             r.insert(r.begin(), added.rbegin(), added.rend());
                         else
