@@ -7121,6 +7121,82 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     // comes out at most this share as wide as it was.
     constexpr double kStraightShare = 0.02, kLevelDegrees = 10.0, kStandsDegrees = 35.0, kBracketDegrees = 25.0,
                      kDeepestBracketShare = 0.5, kWidestEndShare = 1.3;
+    // A foot whose rails start together at the stem's near corner, where a bowl's end meets the
+    // stem (the foot of a "u" or a "d" under its stem, its rails running from the crotch along the
+    // stem's end and down the bowl's end): the stem runs on down through it to its baseline, its
+    // near rail down the bowl's end and the foot's near side, its far rail on along its side; the
+    // foot beyond the stem's far side is sewn from there, its end across its own end. Its rows
+    // fanned from the stem's far corner across the whole foot.
+    auto runThroughCrotch = [&](SatinRails& stem, bool front, bool leftFirst, std::vector<FPoint>& top,
+                                std::vector<FPoint>& base) {
+        // The baseline: the longest stretch of the other rail, level, the rail reaching it past the crotch.
+        std::size_t m = 0;
+        for (std::size_t i = 1; i + 1 < base.size(); ++i)
+            if (base[i].distance(base[i + 1]) > base[m].distance(base[m + 1]))
+                m = i;
+        if (m == 0)
+            return false;
+        const FPoint along = unit(sub(base[m + 1], base[m]));
+        if (std::fabs(along.y) > std::sin(kLevelDegrees * kPi / 180))
+            return false;
+        auto& nearRail = leftFirst ? stem.left.points : stem.right.points;
+        auto& farRail = leftFirst ? stem.right.points : stem.left.points;
+        if (nearRail.size() < 2 || farRail.size() < 2)
+            return false;
+        const FPoint nearCorner = front ? nearRail.front() : nearRail.back();
+        const FPoint farCorner = front ? farRail.front() : farRail.back();
+        const FPoint farNext = front ? farRail[1] : farRail[farRail.size() - 2];
+        const double width = nearCorner.distance(farCorner);
+        const FPoint down = unit(sub(farCorner, farNext));
+        if (width <= 0 || norm(down) == 0 ||
+            std::min(angleBetween(down, perpendicular(along)), angleBetween(down, scaled(perpendicular(along), -1))) >
+                kStandsDegrees)
+            return false;
+        // The far side runs on down over the foot's bracket as far as it falls steeply, then
+        // straight down to the baseline.
+        const double steep = std::tan(kBracketDegrees * kPi / 180);
+        std::size_t b = 1;
+        while (b + 1 < top.size()) {
+            const FPoint step = sub(top[b + 1], top[b]);
+            const double fall = dot(step, down);
+            if (fall <= 0 || fall < steep * std::fabs(dot(step, along)) || top[b + 1].distance(top[1]) > width / 2)
+                break;
+            ++b;
+        }
+        if (b + 1 >= top.size())
+            return false;
+        const FPoint d = sub(base[m + 1], base[m]);
+        const double denominator = cross(down, d);
+        if (denominator == 0)
+            return false;
+        const double t = cross(sub(base[m], top[b]), d) / denominator, u = cross(sub(base[m], top[b]), down) / denominator;
+        if (t <= 0 || t > width || u <= kShortestRailShare * 0.5 || u >= 1 - kShortestRailShare * 0.5)
+            return false;
+        const FPoint foot = add(top[b], scaled(down, t));
+        if (foot.distance(base[m]) > kWidestEndShare * width)
+            return false;
+        std::vector<FPoint> nearAdded, farAdded;
+        for (std::size_t i = 2; i <= b; ++i)
+            farAdded.push_back(add(top[i], sub(farCorner, top[1])));
+        farAdded.push_back(add(foot, sub(farCorner, top[1])));
+        for (std::size_t i = 1; i <= m; ++i)
+            nearAdded.push_back(add(base[i], sub(nearCorner, top[0])));
+        if (front) {
+            nearRail.insert(nearRail.begin(), nearAdded.rbegin(), nearAdded.rend());
+            farRail.insert(farRail.begin(), farAdded.rbegin(), farAdded.rend());
+        } else {
+            nearRail.insert(nearRail.end(), nearAdded.begin(), nearAdded.end());
+            farRail.insert(farRail.end(), farAdded.begin(), farAdded.end());
+        }
+        std::vector<FPoint> newTop(top.begin() + std::ptrdiff_t(b), top.end());
+        std::vector<FPoint> newBase = {foot};
+        newBase.insert(newBase.end(), base.begin() + std::ptrdiff_t(m) + 1, base.end());
+        if (newBase.size() > 2 && newBase.back().distance(newTop.back()) <= kMeetMM)
+            newBase.pop_back();
+        top = std::move(newTop);
+        base = std::move(newBase);
+        return true;
+    };
     for (std::size_t s = 0; s < columns.size(); ++s) {
         if (!columns[s] || columns[s]->left.points.size() < 2 || columns[s]->right.points.size() < 2)
             continue;
@@ -7150,6 +7226,14 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         }
                         if (p[k - 1].distance(cornerR) <= kMeetMM && p[k].distance(cornerL) <= kMeetMM)
                             break;
+                    }
+                    if (downBrackets && k == 1 && p.size() > 2 && base.size() > 2 && p[0].distance(base[0]) <= kMeetMM) {
+                        auto& other = rail == &columns[f]->left.points ? columns[f]->right.points : columns[f]->left.points;
+                        if (runThroughCrotch(stem, front, leftFirst, p, other)) {
+                            done = true;
+                            break;
+                        }
+                        continue;
                     }
                     if (k >= p.size() || k < 2 || k + 1 >= p.size())
                         continue;

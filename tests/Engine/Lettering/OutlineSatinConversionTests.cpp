@@ -3089,5 +3089,44 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
     }
 }
 
+// Bree Serif's "u" stands its right stem on a foot whose rails start together at the crotch,
+// where the bowl's end meets the stem: one runs along the stem's end and down the bracket of the
+// foot's spur, the other down the bowl's end, the foot's left side and along its baseline. Its
+// rows fanned from the stem's right corner across the whole foot: at 25 mm 7 stitches longer
+// than the stroke they crossed, 7 layers piled at the corner. Down its brackets the stem runs on
+// through the foot to the baseline, its left rail down the bowl's end and the foot's side, its
+// right one down the bracket as far as it falls steeply and on straight down; the spur is sewn
+// from there, its rows across it, its end across its own end.
+TEST(OutlineSatinConversion, StemsRunOnThroughFeetThatStartAtTheirCrotch)
+{
+    const auto stem = openColumn({{13.65, -4.32}, {14.35, -5.88}, {14.45, -18.9}}, {{18.91, -4.45}, {18.91, -18.9}});
+    const auto foot = openColumn({{13.66, -4.3}, {18.91, -4.42}, {18.96, -3.67}, {19.1, -3.35}, {19.38, -3.19},
+                                  {19.85, -3.08}, {21.16, -2.97}},
+                                 {{13.66, -4.3}, {14.77, -2.07}, {15.07, -2.44}, {15.07, 0}, {21.16, 0}, {21.16, -2.97}});
+    std::vector<std::optional<SatinRails>> columns = {stem, foot};
+    OutlineSatinConversion::endStemsLevelWithFeet(columns);
+    EXPECT_EQ(columns[0], stem);
+    EXPECT_EQ(columns[1], foot);
+    OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, true);
+    ASSERT_TRUE(columns[0] && columns[1]);
+    auto expectNear = [](const std::vector<FPoint>& got, const std::vector<FPoint>& want, const char* what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 0.005) << what << " " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 0.005) << what << " " << i;
+        }
+    };
+    // The stem down to the baseline (its ends kept as far from the foot's as they were).
+    expectNear(columns[0]->left.points,
+               {{15.06, -0.02}, {15.06, -2.46}, {14.76, -2.09}, {13.65, -4.32}, {14.35, -5.88}, {14.45, -18.9}},
+               "stem left");
+    expectNear(columns[0]->right.points,
+               {{19.38, -0.03}, {19.38, -3.22}, {19.1, -3.38}, {18.96, -3.70}, {18.91, -4.45}, {18.91, -18.9}},
+               "stem right");
+    // The spur from the stem's side to its own end.
+    expectNear(columns[1]->left.points, {{19.38, -3.19}, {19.85, -3.08}, {21.16, -2.97}}, "spur top");
+    expectNear(columns[1]->right.points, {{19.38, 0}, {21.16, 0}}, "spur baseline");
+}
+
 } // namespace
 } // namespace qm

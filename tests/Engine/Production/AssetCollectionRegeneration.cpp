@@ -2423,7 +2423,11 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // above it (where a stem's last row, its pull compensation reaching past its sides, met the
     // ends of the foot's rows beside it: Bree Serif's "H"). Then both again down the brackets
     // beside the stems, as far as they fall steeply (Bree Serif's "T", its stem cut 1.7 mm above
-    // its foot's top where the bracket starts, 6 and 3 stitches overlong at 25 and 10 mm, none so).
+    // its foot's top where the bracket starts, 6 and 3 stitches overlong at 25 and 10 mm, none so),
+    // and through the feet that start at a stem's crotch, piling no more layers at 10 and 25 mm
+    // together (Bree Serif's "u", its foot's rows fanned from the stem's corner, 7 overlong and
+    // 7 layers at 25 mm, none and 5 so, with 5 layers at 10 mm against 4, where its stem's
+    // underlay crosses its rows by the foot's side).
     for (const auto& [shortOfTopMM, downBrackets] : {std::pair{0.0, false}, {0.06, false}, {0.0, true}, {0.06, true}}) {
         const EmbroideryFont before = font;
         EmbroideryFont level = before;
@@ -2449,7 +2453,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << (shortOfTopMM > 0 ? ", short of their tops," : "")
             << " in \""
             << takeHeadsApartWhereTheySewBetter(font, before, level, trials,
-                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+                                                HeadsApartTerms{.noBarePatchMore = true,
+                                                                .noMoreLayers = !downBrackets,
+                                                                .noLayersMoreOverBoth = downBrackets})
             << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,

@@ -672,7 +672,11 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // above the foot's top beside the stem's other side: the feet's rows under the stems ran up
 // past that top, at 25 mm the "m" laying 10 stitches longer than the foot is thick, the "n" 7,
 // the "H" 5, the "h" 3. The stems run on down to the feet's tops, each stands as held here
-// (overlong stitches and mean lean at 25 mm): the "n" still lays 4 in its head's spur.
+// (overlong stitches and mean lean at 25 mm): the "n" still lays 4 in its head's spur. The
+// "u" and its accented forms stood their right stem on a foot whose rails started together at
+// the crotch, its rows fanning from the stem's corner across the foot (7 overlong at 25 mm, 7
+// layers); the stem run on through the foot down to the baseline, the spur sewn beside it,
+// none.
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -681,6 +685,9 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "n", 5, 6.5},
         {"quillmarsh-catalog-breeserif-1", "H", 1, 3.5},
         {"quillmarsh-catalog-breeserif-1", "h", 1, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "u", 1, 9.0},
+        {"quillmarsh-catalog-breeserif-1", "ú", 1, 9.5},
+        {"quillmarsh-catalog-breeserif-1", "ü", 1, 9.0},
     };
     expectAt25AtMost(most);
 }
