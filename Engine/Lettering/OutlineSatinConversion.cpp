@@ -7246,12 +7246,96 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     return out;
 }
 
-void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM)
+void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM,
+                                                  bool downBrackets)
 {
     // A stem's end meets a cut in the foot's rail within this of its corners; the notch is at
     // most this share of the stem's width deep; a side's first step out of the cut runs within
     // this of square to it to be a step.
     constexpr double kMeetMM = 0.08, kDeepestShare = 0.07, kStepDegrees = 25.0, kShallowestMM = 0.02;
+    // Down brackets: the foot's other rail, its baseline, runs straight within this share of the
+    // stem's width and level within this of the letter's baseline, and the stem stands within
+    // this of square on it; the rail runs down a bracket while its steps fall at least this
+    // steeply off the baseline; the stem's end drops by at most this share of its width and
+    // comes out at most this share as wide as it was.
+    constexpr double kStraightShare = 0.02, kLevelDegrees = 10.0, kStandsDegrees = 35.0, kBracketDegrees = 25.0,
+                     kDeepestBracketShare = 0.5, kWidestEndShare = 1.3;
+    // A foot whose rails start together at the stem's near corner, where a bowl's end meets the
+    // stem (the foot of a "u" or a "d" under its stem, its rails running from the crotch along the
+    // stem's end and down the bowl's end): the stem runs on down through it to its baseline, its
+    // near rail down the bowl's end and the foot's near side, its far rail on along its side; the
+    // foot beyond the stem's far side is sewn from there, its end across its own end. Its rows
+    // fanned from the stem's far corner across the whole foot.
+    auto runThroughCrotch = [&](SatinRails& stem, bool front, bool leftFirst, std::vector<FPoint>& top,
+                                std::vector<FPoint>& base) {
+        // The baseline: the longest stretch of the other rail, level, the rail reaching it past the crotch.
+        std::size_t m = 0;
+        for (std::size_t i = 1; i + 1 < base.size(); ++i)
+            if (base[i].distance(base[i + 1]) > base[m].distance(base[m + 1]))
+                m = i;
+        if (m == 0)
+            return false;
+        const FPoint along = unit(sub(base[m + 1], base[m]));
+        if (std::fabs(along.y) > std::sin(kLevelDegrees * kPi / 180))
+            return false;
+        auto& nearRail = leftFirst ? stem.left.points : stem.right.points;
+        auto& farRail = leftFirst ? stem.right.points : stem.left.points;
+        if (nearRail.size() < 2 || farRail.size() < 2)
+            return false;
+        const FPoint nearCorner = front ? nearRail.front() : nearRail.back();
+        const FPoint farCorner = front ? farRail.front() : farRail.back();
+        const FPoint farNext = front ? farRail[1] : farRail[farRail.size() - 2];
+        const double width = nearCorner.distance(farCorner);
+        const FPoint down = unit(sub(farCorner, farNext));
+        if (width <= 0 || norm(down) == 0 ||
+            std::min(angleBetween(down, perpendicular(along)), angleBetween(down, scaled(perpendicular(along), -1))) >
+                kStandsDegrees)
+            return false;
+        // The far side runs on down over the foot's bracket as far as it falls steeply, then
+        // straight down to the baseline.
+        const double steep = std::tan(kBracketDegrees * kPi / 180);
+        std::size_t b = 1;
+        while (b + 1 < top.size()) {
+            const FPoint step = sub(top[b + 1], top[b]);
+            const double fall = dot(step, down);
+            if (fall <= 0 || fall < steep * std::fabs(dot(step, along)) || top[b + 1].distance(top[1]) > width / 2)
+                break;
+            ++b;
+        }
+        if (b + 1 >= top.size())
+            return false;
+        const FPoint d = sub(base[m + 1], base[m]);
+        const double denominator = cross(down, d);
+        if (denominator == 0)
+            return false;
+        const double t = cross(sub(base[m], top[b]), d) / denominator, u = cross(sub(base[m], top[b]), down) / denominator;
+        if (t <= 0 || t > width || u <= kShortestRailShare * 0.5 || u >= 1 - kShortestRailShare * 0.5)
+            return false;
+        const FPoint foot = add(top[b], scaled(down, t));
+        if (foot.distance(base[m]) > kWidestEndShare * width)
+            return false;
+        std::vector<FPoint> nearAdded, farAdded;
+        for (std::size_t i = 2; i <= b; ++i)
+            farAdded.push_back(add(top[i], sub(farCorner, top[1])));
+        farAdded.push_back(add(foot, sub(farCorner, top[1])));
+        for (std::size_t i = 1; i <= m; ++i)
+            nearAdded.push_back(add(base[i], sub(nearCorner, top[0])));
+        if (front) {
+            nearRail.insert(nearRail.begin(), nearAdded.rbegin(), nearAdded.rend());
+            farRail.insert(farRail.begin(), farAdded.rbegin(), farAdded.rend());
+        } else {
+            nearRail.insert(nearRail.end(), nearAdded.begin(), nearAdded.end());
+            farRail.insert(farRail.end(), farAdded.begin(), farAdded.end());
+        }
+        std::vector<FPoint> newTop(top.begin() + std::ptrdiff_t(b), top.end());
+        std::vector<FPoint> newBase = {foot};
+        newBase.insert(newBase.end(), base.begin() + std::ptrdiff_t(m) + 1, base.end());
+        if (newBase.size() > 2 && newBase.back().distance(newTop.back()) <= kMeetMM)
+            newBase.pop_back();
+        top = std::move(newTop);
+        base = std::move(newBase);
+        return true;
+    };
     for (std::size_t s = 0; s < columns.size(); ++s) {
         if (!columns[s] || columns[s]->left.points.size() < 2 || columns[s]->right.points.size() < 2)
             continue;
@@ -7271,6 +7355,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                     continue;
                 for (auto* rail : {&columns[f]->left.points, &columns[f]->right.points}) {
                     auto& p = *rail;
+                    const auto& base = rail == &columns[f]->left.points ? columns[f]->right.points : columns[f]->left.points;
                     std::size_t k = 1;
                     bool leftFirst = false;
                     for (; k < p.size(); ++k) {
@@ -7281,42 +7366,36 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         if (p[k - 1].distance(cornerR) <= kMeetMM && p[k].distance(cornerL) <= kMeetMM)
                             break;
                     }
+                    if (downBrackets && k == 1 && p.size() > 2 && base.size() > 2 && p[0].distance(base[0]) <= kMeetMM) {
+                        auto& other = rail == &columns[f]->left.points ? columns[f]->right.points : columns[f]->left.points;
+                        if (runThroughCrotch(stem, front, leftFirst, p, other)) {
+                            done = true;
+                            break;
+                        }
+                        continue;
+                    }
                     if (k >= p.size() || k < 2 || k + 1 >= p.size())
                         continue;
-                    // Down out of the stem, square to the cut.
-                    FPoint u = unit(perpendicular(sub(p[k], p[k - 1])));
-                    if (dot(u, inward) > 0)
-                        u = scaled(u, -1);
-                    // How deep the foot's rail runs down each side at its first step, where that
-                    // step runs square to the cut: the foot's top beside the stem.
-                    auto firstStep = [&](std::size_t from, std::size_t to) -> std::optional<double> {
-                        const FPoint step = sub(p[to], p[from]);
-                        if (norm(step) <= 0 || angleBetween(step, u) > kStepDegrees)
-                            return std::nullopt;
-                        return dot(step, u);
-                    };
-                    const auto before = firstStep(k - 1, k - 2), after = firstStep(k, k + 1);
-                    if (!before && !after)
-                        continue;
-                    const double depth = std::min(before.value_or(std::numeric_limits<double>::infinity()),
-                                                  after.value_or(std::numeric_limits<double>::infinity())) -
-                                         shortOfTopMM;
-                    if (depth < kShallowestMM || depth > kDeepestShare * width)
-                        continue;
-                    // The point each side where the rail has run that deep, and the points passed.
+                    // The points each side where the rail has run `depth` down along `down` from
+                    // the corner, and the points passed.
                     struct Side {
                         std::vector<FPoint> passed;
                         FPoint level;
                         std::ptrdiff_t next = 0;
                     };
-                    auto levelAlong = [&](std::size_t corner, int way) -> std::optional<Side> {
+                    auto levelAlong = [&](std::size_t corner, int way, FPoint down, double depth) -> std::optional<Side> {
                         Side side;
                         const FPoint origin = p[corner];
+                        if (depth <= 1e-9) {
+                            side.level = origin;
+                            side.next = std::ptrdiff_t(corner) + way;
+                            return side;
+                        }
                         for (std::size_t i = corner;;) {
                             if (way < 0 ? i == 0 : i + 1 >= p.size())
                                 return std::nullopt;
                             const std::size_t j = way < 0 ? i - 1 : i + 1;
-                            const double di = dot(sub(p[i], origin), u), dj = dot(sub(p[j], origin), u);
+                            const double di = dot(sub(p[i], origin), down), dj = dot(sub(p[j], origin), down);
                             if (p[j].distance(origin) > width / 2 || dj < di)
                                 return std::nullopt;
                             if (dj >= depth - 1e-9) {
@@ -7330,7 +7409,77 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                             i = j;
                         }
                     };
-                    const auto lower = levelAlong(k - 1, -1), upper = levelAlong(k, +1);
+                    std::optional<Side> lower, upper;
+                    if (!downBrackets) {
+                        // Down out of the stem, square to the cut.
+                        FPoint u = unit(perpendicular(sub(p[k], p[k - 1])));
+                        if (dot(u, inward) > 0)
+                            u = scaled(u, -1);
+                        // How deep the foot's rail runs down each side at its first step, where that
+                        // step runs square to the cut: the foot's top beside the stem.
+                        auto firstStep = [&](std::size_t from, std::size_t to) -> std::optional<double> {
+                            const FPoint step = sub(p[to], p[from]);
+                            if (norm(step) <= 0 || angleBetween(step, u) > kStepDegrees)
+                                return std::nullopt;
+                            return dot(step, u);
+                        };
+                        const auto before = firstStep(k - 1, k - 2), after = firstStep(k, k + 1);
+                        if (!before && !after)
+                            continue;
+                        const double depth = std::min(before.value_or(std::numeric_limits<double>::infinity()),
+                                                      after.value_or(std::numeric_limits<double>::infinity())) -
+                                             shortOfTopMM;
+                        if (depth < kShallowestMM || depth > kDeepestShare * width)
+                            continue;
+                        lower = levelAlong(k - 1, -1, u, depth);
+                        upper = levelAlong(k, +1, u, depth);
+                    } else {
+                        // Down square to the foot's other rail (its baseline), the stem standing on it.
+                        if (base.size() < 2 || base.front().distance(base.back()) <= 0)
+                            continue;
+                        const FPoint along = unit(sub(base.back(), base.front()));
+                        if (std::fabs(along.y) > std::sin(kLevelDegrees * kPi / 180) ||
+                            std::any_of(base.begin(), base.end(), [&](FPoint q) {
+                                return std::fabs(cross(along, sub(q, base.front()))) > kStraightShare * width;
+                            }))
+                            continue;
+                        FPoint down = perpendicular(along);
+                        if (dot(down, inward) > 0)
+                            down = scaled(down, -1);
+                        if (angleBetween(inward, scaled(down, -1)) > kStandsDegrees)
+                            continue;
+                        // How far down each side's rail runs over its bracket, its steps falling
+                        // steeply: the foot's top beside the stem there.
+                        const double steep = std::tan(kBracketDegrees * kPi / 180);
+                        auto bracketDepth = [&](std::size_t corner, int way) {
+                            double depth = 0;
+                            for (std::size_t i = corner; way < 0 ? i > 0 : i + 1 < p.size();) {
+                                const std::size_t j = way < 0 ? i - 1 : i + 1;
+                                const FPoint step = sub(p[j], p[i]);
+                                const double fall = dot(step, down);
+                                if (fall <= 0 || fall < steep * std::fabs(dot(step, along)) ||
+                                    p[j].distance(p[corner]) > width / 2)
+                                    break;
+                                depth += fall;
+                                i = j;
+                            }
+                            return depth;
+                        };
+                        // The level: the higher of the two tops, each corner's height over it.
+                        const double heightBefore = -dot(sub(p[k - 1], base.front()), down),
+                                     heightAfter = -dot(sub(p[k], base.front()), down);
+                        const double level = std::max(heightBefore - bracketDepth(k - 1, -1),
+                                                      heightAfter - bracketDepth(k, +1)) +
+                                             shortOfTopMM;
+                        const double depthBefore = heightBefore - level, depthAfter = heightAfter - level;
+                        if (std::max(depthBefore, depthAfter) < kShallowestMM || std::min(depthBefore, depthAfter) < 0 ||
+                            std::max(depthBefore, depthAfter) > kDeepestBracketShare * width)
+                            continue;
+                        lower = levelAlong(k - 1, -1, down, depthBefore);
+                        upper = levelAlong(k, +1, down, depthAfter);
+                        if (lower && upper && lower->level.distance(upper->level) > kWidestEndShare * width)
+                            continue;
+                    }
                     if (!lower || !upper)
                         continue;
                     // The foot's rail along its top beside the stem; the stem run on down to it,
@@ -7348,7 +7497,8 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         std::vector<FPoint> added;
                         for (const FPoint& q : side.passed)
                             added.push_back(add(q, gap));
-                        added.push_back(add(side.level, gap));
+                        if (side.level.distance(cut) > 1e-9)
+                            added.push_back(add(side.level, gap));
                         if (front)
                             r.insert(r.begin(), added.rbegin(), added.rend());
                         else

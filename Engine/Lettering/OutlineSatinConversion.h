@@ -330,8 +330,21 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // shallower beside it, and the stem's rails follow the foot's down to it. The foot's rows under
 // the stem were longer than the foot is thick beside it. A notch deeper than 0.07 of the
 // stem's width, or with no step square to the cut on either side, is left as it is. With
-// `shortOfTopMM`, the foot's rail runs across that much above the top.
-void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0);
+// `shortOfTopMM`, the foot's rail runs across that much above the top. With `downBrackets`, a
+// stem standing within 35 degrees of square on the foot's baseline (its other rail) whose end
+// stands higher above the foot's top, at one corner or both (the slanted legs of an "A", their
+// ends cut square above the wedge the foot took under them; a stem cut where its bracket starts,
+// the stem of a "T"), runs on down the foot's rail over the brackets beside it, as far as they
+// fall steeply, to the higher of the two tops, the foot's rail level across under it there: the
+// foot's rows under the stem were as long as the stem's end stood high. A stem whose end would
+// drop more than half its width, or come out more than 1.3 times as wide, is left as it is. A
+// foot whose rails start together at the stem's corner, where a bowl's end meets the stem (the
+// foot of a "u" or a "d", its rows fanned from the stem's other corner across the whole foot),
+// has the stem run on through it down to its baseline (its longest, level stretch), down the
+// bowl's end and the foot's side on the one hand, down the foot's bracket as far as it falls
+// steeply and on straight down on the other; the foot beyond is sewn from there.
+void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0,
+                           bool downBrackets = false);
 
 // A column turning at a sharp outer corner round a bracket, from an arm into a serif that
 // drops off it (the corner between the cut off arm of a serif "E", "T" or "z" and its drop, cut

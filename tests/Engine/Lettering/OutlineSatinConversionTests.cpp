@@ -3085,5 +3085,116 @@ TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
     EXPECT_EQ(columns, deep);
 }
 
+// Down its brackets, a stem whose end stands higher above its foot's top runs on down the foot's
+// rail beside it as far as the rail falls steeply, to the higher of the two tops beside the stem,
+// the foot's rail level across under it there. Bree Serif's "T" cut its stem 1.7 mm above its
+// foot's top, where the bracket on its left starts (its right side running straight down), and
+// its "A" its left leg square across it above the wedge its foot took under it, the leg's outer
+// corner 1.2 mm above the top: the foot's rows under the stem reached up to the cut, at 25 mm
+// the "T" laying 6 stitches longer than the foot is thick. Without `downBrackets` both are left
+// as they are; so is a stem on a foot whose baseline runs off level (the crossbar of an "A"
+// against its leg's side), one whose end would drop more than half its width, and one whose
+// end would come out more than 1.3 times as wide.
+TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
+{
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> stem, foot;
+        // The foot's top and the stem's rails (from the foot up) as run on, or none where left as is.
+        std::vector<FPoint> top, stemLeft, stemRight;
+    };
+    const std::vector<FPoint> tTop = {{15.71, -3.19}, {12.74, -3.31}, {12.74, -5.04}, {8.2, -5.04}, {8.2, -4.21},
+                                      {8.07, -3.68},  {7.71, -3.33},  {7.11, -3.16},  {5.11, -3.04}};
+    const std::vector<FPoint> aTop = {{0.19, -3.04}, {1.43, -3.16}, {1.91, -3.31}, {2.28, -3.66},
+                                      {2.56, -4.21}, {2.65, -4.48}, {6.62, -3.31}, {8.87, -3.19}};
+    auto tilted = [](std::vector<FPoint> points, double byDegrees) {
+        const double c = std::cos(byDegrees * std::numbers::pi / 180), s = std::sin(byDegrees * std::numbers::pi / 180);
+        for (auto& q : points)
+            q = FPoint{c * q.x - s * q.y, s * q.x + c * q.y};
+        return points;
+    };
+    const std::vector<Case> cases = {
+        {"T", openColumn({{8.2, -5.04}, {8.2, -18.6}}, {{12.74, -5.04}, {12.74, -18.6}}),
+         openColumn({{15.71, 0}, {5.11, 0}}, tTop),
+         {{15.71, -3.19}, {12.74, -3.31}, {12.74, -3.33}, {7.71, -3.33}, {7.11, -3.16}, {5.11, -3.04}},
+         {{7.71, -3.33}, {8.07, -3.68}, {8.2, -4.21}, {8.2, -5.04}, {8.2, -18.6}},
+         {{12.74, -3.33}, {12.74, -5.04}, {12.74, -18.6}}},
+        {"A", openColumn({{2.65, -4.48}, {8.01, -19.96}}, {{6.62, -3.31}, {11.59, -19.1}}),
+         openColumn(aTop, {{0.19, 0}, {8.87, 0}}),
+         {{0.19, -3.04}, {1.43, -3.16}, {1.91, -3.31}, {6.62, -3.31}, {8.87, -3.19}},
+         {{1.91, -3.31}, {2.28, -3.66}, {2.56, -4.21}, {2.65, -4.48}, {8.01, -19.96}},
+         {{6.62, -3.31}, {11.59, -19.1}}},
+        {"off level", openColumn(tilted({{2.65, -4.48}, {8.01, -19.96}}, 15), tilted({{6.62, -3.31}, {11.59, -19.1}}, 15)),
+         openColumn(tilted(aTop, 15), tilted({{0.19, 0}, {8.87, 0}}, 15)), {}, {}, {}},
+        {"deep", openColumn({{0, -5}, {0, -12}}, {{4, -5}, {4, -12}}),
+         openColumn({{-3, 0}, {7, 0}}, {{-3, -2}, {0, -2}, {0, -5}, {4, -5}, {4, -2}, {7, -2}}), {}, {}, {}},
+        {"flared", openColumn({{0, -3}, {0, -12}}, {{4, -3}, {4, -12}}),
+         openColumn({{-4, 0}, {8, 0}}, {{-4, -1.95}, {-1, -2}, {0, -3}, {4, -3}, {5, -2}, {8, -1.95}}), {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool downBrackets : {false, true}) {
+            std::vector<std::optional<SatinRails>> columns = {c.stem, c.foot};
+            OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, downBrackets);
+            ASSERT_TRUE(columns[0] && columns[1]) << c.name;
+            if (!downBrackets || c.top.empty()) {
+                EXPECT_EQ(columns[0], c.stem) << c.name << " " << downBrackets;
+                EXPECT_EQ(columns[1], c.foot) << c.name << " " << downBrackets;
+                continue;
+            }
+            auto expectNear = [&](const std::vector<FPoint>& got, const std::vector<FPoint>& want, const char* what) {
+                ASSERT_EQ(got.size(), want.size()) << c.name << " " << what;
+                for (std::size_t i = 0; i < want.size(); ++i) {
+                    EXPECT_NEAR(got[i].x, want[i].x, 0.005) << c.name << " " << what << " " << i;
+                    EXPECT_NEAR(got[i].y, want[i].y, 0.005) << c.name << " " << what << " " << i;
+                }
+            };
+            const bool topLeft = columns[1]->left.points.size() > 2;
+            expectNear((topLeft ? columns[1]->left : columns[1]->right).points, c.top, "top");
+            EXPECT_EQ(topLeft ? columns[1]->right : columns[1]->left, topLeft ? c.foot->right : c.foot->left) << c.name;
+            expectNear(columns[0]->left.points, c.stemLeft, "stem left");
+            expectNear(columns[0]->right.points, c.stemRight, "stem right");
+        }
+    }
+}
+
+// Bree Serif's "u" stands its right stem on a foot whose rails start together at the crotch,
+// where the bowl's end meets the stem: one runs along the stem's end and down the bracket of the
+// foot's spur, the other down the bowl's end, the foot's left side and along its baseline. Its
+// rows fanned from the stem's right corner across the whole foot: at 25 mm 7 stitches longer
+// than the stroke they crossed, 7 layers piled at the corner. Down its brackets the stem runs on
+// through the foot to the baseline, its left rail down the bowl's end and the foot's side, its
+// right one down the bracket as far as it falls steeply and on straight down; the spur is sewn
+// from there, its rows across it, its end across its own end.
+TEST(OutlineSatinConversion, StemsRunOnThroughFeetThatStartAtTheirCrotch)
+{
+    const auto stem = openColumn({{13.65, -4.32}, {14.35, -5.88}, {14.45, -18.9}}, {{18.91, -4.45}, {18.91, -18.9}});
+    const auto foot = openColumn({{13.66, -4.3}, {18.91, -4.42}, {18.96, -3.67}, {19.1, -3.35}, {19.38, -3.19},
+                                  {19.85, -3.08}, {21.16, -2.97}},
+                                 {{13.66, -4.3}, {14.77, -2.07}, {15.07, -2.44}, {15.07, 0}, {21.16, 0}, {21.16, -2.97}});
+    std::vector<std::optional<SatinRails>> columns = {stem, foot};
+    OutlineSatinConversion::endStemsLevelWithFeet(columns);
+    EXPECT_EQ(columns[0], stem);
+    EXPECT_EQ(columns[1], foot);
+    OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, true);
+    ASSERT_TRUE(columns[0] && columns[1]);
+    auto expectNear = [](const std::vector<FPoint>& got, const std::vector<FPoint>& want, const char* what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 0.005) << what << " " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 0.005) << what << " " << i;
+        }
+    };
+    // The stem down to the baseline (its ends kept as far from the foot's as they were).
+    expectNear(columns[0]->left.points,
+               {{15.06, -0.02}, {15.06, -2.46}, {14.76, -2.09}, {13.65, -4.32}, {14.35, -5.88}, {14.45, -18.9}},
+               "stem left");
+    expectNear(columns[0]->right.points,
+               {{19.38, -0.03}, {19.38, -3.22}, {19.1, -3.38}, {18.96, -3.70}, {18.91, -4.45}, {18.91, -18.9}},
+               "stem right");
+    // The spur from the stem's side to its own end.
+    expectNear(columns[1]->left.points, {{19.38, -3.19}, {19.85, -3.08}, {21.16, -2.97}}, "spur top");
+    expectNear(columns[1]->right.points, {{19.38, 0}, {21.16, 0}}, "spur baseline");
+}
+
 } // namespace
 } // namespace qm

@@ -2484,15 +2484,24 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // their brackets' ends a cell above the feet, 10 stitches overlong at 25 mm, none so). The
     // stems are run on to the top, then, for the glyphs still in their form as chosen, to 0.06 mm
     // above it (where a stem's last row, its pull compensation reaching past its sides, met the
-    // ends of the foot's rows beside it: Bree Serif's "H").
-    for (const double shortOfTopMM : {0.0, 0.06}) {
+    // ends of the foot's rows beside it: Bree Serif's "H"). Then both again down the brackets
+    // beside the stems, as far as they fall steeply (Bree Serif's "T", its stem cut 1.7 mm above
+    // its foot's top where the bracket starts, 6 and 3 stitches overlong at 25 and 10 mm, none so),
+    // and through the feet that start at a stem's crotch, piling no more layers at 10 and 25 mm
+    // together (Bree Serif's "u", its foot's rows fanned from the stem's corner, 7 overlong and
+    // 7 layers at 25 mm, none and 5 so, with 5 layers at 10 mm against 4, where its stem's
+    // underlay crosses its rows by the foot's side).
+    for (const auto& [shortOfTopMM, downBrackets] : {std::pair{0.0, false}, {0.06, false}, {0.0, true}, {0.06, true}}) {
         const EmbroideryFont before = font;
         EmbroideryFont level = before;
         auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
             OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
         };
+        auto endLevelDownBrackets = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+            OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true);
+        };
         for (auto& [character, glyph] : level.glyphs)
-            glyph = withVerticesParted(glyph, shortOfTopMM, endLevel);
+            glyph = withVerticesParted(glyph, shortOfTopMM, downBrackets ? endLevelDownBrackets : endLevel);
         std::erase_if(level.glyphs, [&](const auto& entry) {
             const auto& [character, glyph] = entry;
             const auto& chosen = before.glyphs.at(character);
@@ -2503,10 +2512,13 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                     return true;
             return false;
         });
-        log << stem << ": stems run on down to their feet" << (shortOfTopMM > 0 ? ", short of their tops," : "")
+        log << stem << ": stems run on down to their feet" << (downBrackets ? " down their brackets" : "")
+            << (shortOfTopMM > 0 ? ", short of their tops," : "")
             << " in \""
             << takeHeadsApartWhereTheySewBetter(font, before, level, trials,
-                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+                                                HeadsApartTerms{.noBarePatchMore = true,
+                                                                .noMoreLayers = !downBrackets,
+                                                                .noLayersMoreOverBoth = downBrackets})
             << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,

@@ -672,7 +672,11 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // above the foot's top beside the stem's other side: the feet's rows under the stems ran up
 // past that top, at 25 mm the "m" laying 10 stitches longer than the foot is thick, the "n" 7,
 // the "H" 5, the "h" 3. The stems run on down to the feet's tops, each stands as held here
-// (overlong stitches and mean lean at 25 mm): the "n" still lays 4 in its head's spur.
+// (overlong stitches and mean lean at 25 mm): the "n" still lays 4 in its head's spur. The
+// "u" and its accented forms stood their right stem on a foot whose rails started together at
+// the crotch, its rows fanning from the stem's corner across the foot (7 overlong at 25 mm, 7
+// layers); the stem run on through the foot down to the baseline, the spur sewn beside it,
+// none.
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -681,6 +685,9 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "n", 5, 6.5},
         {"quillmarsh-catalog-breeserif-1", "H", 1, 3.5},
         {"quillmarsh-catalog-breeserif-1", "h", 1, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "u", 1, 9.0},
+        {"quillmarsh-catalog-breeserif-1", "ú", 1, 9.5},
+        {"quillmarsh-catalog-breeserif-1", "ü", 1, 9.0},
     };
     expectAt25AtMost(most);
 }
@@ -1193,13 +1200,13 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 // crossed (23 at 10 mm), its "&" 36 (19), Barlow's "&" 24 (7). The wider stroke run straight
 // through the crossing, its rows square to it and the other's legs ending at its sides, the
 // "X" lays 9 (6), Bree Serif's "&", its arm's slab serif sewn apart, 12 (3; 8 once its arm's
-// beak was parted off), Barlow's none (1): held here, the most lean (degrees, at 10 and 25 mm)
-// and overlong stitches at 25 mm.
+// beak was parted off; 2 once its arm ran on down its serif's brackets), Barlow's none (1): held
+// here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
 TEST(CatalogFontSewing, TheWiderStrokeRunsStraightThroughACrossing)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"X", 10.0, 5.6, 10}, {"&", 7.7, 6.2, 9}}},
+        {"quillmarsh-catalog-breeserif-1", {{"X", 10.0, 5.6, 10}, {"&", 7.7, 6.0, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"&", 11.3, 11.5, 1}}},
     };
     expectLeanAtMost(most);
@@ -1244,8 +1251,8 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // cut, their rows running diagonally across them from corner to corner, 16 (3.7°) and 12
 // (4.5°). Parted along the line of the arm's side, the arm's rows standing square up to its end and the drop's across the
 // drop, each stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong
-// stitches at 25 mm. (Noto Serif's "n", its spurred head so parted, 12 overlong and 10.1° at
-// 25 mm before.) Noto Serif's arms run on round bracketed corners down into their drops, the
+// stitches at 25 mm (the "T", its stem then run on down its foot's bracket, none). (Noto
+// Serif's "n", its spurred head so parted, 12 overlong and 10.1° at 25 mm before.) Noto Serif's arms run on round bracketed corners down into their drops, the
 // centre line turning down each drop: the column from the arm's cut to the drop's foot fanned
 // its rows round the bracket, at 25 mm the "Z" laying 17 overlong stitches (10.9° at 10 mm),
 // the "L" 13, the "z" 10, the "F" 8. So parted too (the drop's rows reaching across its
@@ -1256,7 +1263,7 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
          {{"E", 6.0, 3.5, 1}, {"È", 6.0, 3.5, 1}, {"F", 6.0, 3.5, 2}, {"z", 6.5, 3.5, 2}, {"1", 7.5, 6.3, 1},
-          {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 6.8, 5.6, 3}, {"T", 6.0, 4.0, 8}, {"Z", 6.3, 3.5, 3}}},
+          {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 6.8, 5.6, 3}, {"T", 5.8, 3.0, 1}, {"Z", 6.3, 3.5, 3}}},
         {"quillmarsh-catalog-notoserif-1",
          {{"n", 9.0, 8.6, 4}, {"Z", 8.2, 4.7, 1}, {"L", 7.8, 4.7, 2}, {"z", 8.3, 4.4, 4}, {"F", 8.1, 5.3, 1}}},
     };
