@@ -982,12 +982,16 @@ void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& gly
 // most overlong stitches at 25 mm. (The "X" and "W" so cut, their diagonals' heads sewn apart,
 // leaned 14.2° and 13.5° at 10 and 25 mm, and 10.4° and 7.7°. The "T" and the "E" then laid 18
 // and 16 overlong stitches at 25 mm, 11.3° and 10.1° at 10 mm, their arms' bracketed drops
-// fanning their rows round the corners, until the drops were parted off the arms too: below.)
+// fanning their rows round the corners, until the drops were parted off the arms too: below.
+// The "B", its stem cut back from its head and foot bars, fanned a wedge of rows round each
+// bracket, 8 overlong stitches at 25 mm, 7.8° and 6.8°, piling 5 and 6 layers; its stem run
+// into the brackets, none, 7.7° and 6.2°, 4 layers at both sizes.)
 TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-notoserif-1",
-                       {{"T", 8.3, 4.8, 1},
+                       {{"B", 8.0, 6.5, 0},
+                        {"T", 8.3, 4.8, 1},
                         {"H", 7.8, 4.6, 1},
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
