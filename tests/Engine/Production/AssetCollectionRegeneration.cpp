@@ -2155,6 +2155,31 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                                                                 .noMoreLayers = true,
                                                                 .coverOverlong = true})
             << "\"\n";
+        // Then so with its spurs butt joined, its long columns cut where their rows lean and its
+        // free ends cut flat but slanted split at their corners too, leaning no more at both sizes
+        // and at most 0.15 degrees more at either (Noto Serif's "j", its head's corner split off
+        // its stem as a wedge whose rows ran 5.7 mm along the cut, 3.5 mm wide: 6 overlong cover
+        // stitches at 25 mm, 1 so, 6.76 and 4.39 degrees at 10 and 25 mm against 6.85 and 3.95,
+        // 3 layers at 10 mm against 4; its hook's end, the columns cut, leaned 22 degrees split at
+        // its tip).
+        {
+            TrueTypeConversion::Options further = flareOptions;
+            further.outline.buttJoinSpurs = true;
+            further.outline.cutColumnsWhereRowsLean = true;
+            further.outline.slantedFlatEnds = true;
+            const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
+            log << stem
+                << ": ends cut into their flares, spurs butt joined to their stems, columns cut where their rows "
+                   "lean, slanted ends flat, counted on their cover stitches, in \""
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
+                                                    HeadsApartTerms{.toOutline = true,
+                                                                    .noBarePatchMore = true,
+                                                                    .leanSlackDegrees = 0.15,
+                                                                    .fewerToLeanMoreAtBoth = std::numeric_limits<int>::max(),
+                                                                    .noMoreLayers = true,
+                                                                    .coverOverlong = true})
+                << "\"\n";
+        }
     }
     // Then each glyph whose serifs dropping off the ends of its arms, sewn apart from the arm or
     // across it, sew it better takes them so (the arms of Bree Serif's "E", whose rows fanned
