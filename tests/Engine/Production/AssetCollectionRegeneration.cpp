@@ -958,6 +958,9 @@ struct HeadsApartTerms {
     // Whether a glyph may pile no more layers at 10 and 25 mm together than as chosen, a layer
     // more at one size only where it piles as many fewer at the other.
     bool noLayersMoreOverBoth = false;
+    // Whether the overlong stitches are counted among the cover stitches alone, as the survey
+    // counts them, where otherwise the underlay's count too.
+    bool coverOverlong = false;
 };
 
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
@@ -998,8 +1001,12 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return trials.overshoot(character, other, heightMM) >
                    std::max(terms.edgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
-        const int overlong25 = trials.overlong(character, other, 25), was25 = trials.overlong(character, glyph, 25);
-        const int overlong10 = trials.overlong(character, other, 10), was10 = trials.overlong(character, glyph, 10);
+        auto overlongAt = [&](const EmbroideryFont::Glyph& form, double heightMM) {
+            return terms.coverOverlong ? trials.coverOverlong(character, form, heightMM)
+                                       : trials.overlong(character, form, heightMM);
+        };
+        const int overlong25 = overlongAt(other, 25), was25 = overlongAt(glyph, 25);
+        const int overlong10 = overlongAt(other, 10), was10 = overlongAt(glyph, 10);
         const bool leansNoMore = trials.leanDegrees(character, other, 10) + trials.leanDegrees(character, other, 25) <=
                                  trials.leanDegrees(character, glyph, 10) + trials.leanDegrees(character, glyph, 25);
         const bool leansMoreAtBoth = trials.leanDegrees(character, other, 10) > trials.leanDegrees(character, glyph, 10) &&
@@ -2131,6 +2138,46 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                                                                     .noBarePatchMore = true,
                                                                     .leanSlackDegrees = 0,
                                                                     .noMoreLayers = true})
+                << "\"\n";
+        }
+        // Then each glyph whose ends cut into their flares lay fewer overlong cover stitches at
+        // 25 mm and no more at 10, leaning and piling no more at either size, takes them so
+        // whatever its underlay's steps read: the judge counts the underlay's too, and a bar
+        // sewn with its foot as one column steps its centre run along the bar further than
+        // the bar is wide (Noto Serif's "B", 8 overlong cover stitches at 25 mm, none so, 4
+        // layers at 10 and 25 mm against 5 and 6, but its centre run 3 steps "overlong" at
+        // 10 mm against 1).
+        log << stem << ": ends cut into their flares, counted on their cover stitches, in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials,
+                                                HeadsApartTerms{.toOutline = true,
+                                                                .noBarePatchMore = true,
+                                                                .leanSlackDegrees = 0,
+                                                                .noMoreLayers = true,
+                                                                .coverOverlong = true})
+            << "\"\n";
+        // Then so with its spurs butt joined, its long columns cut where their rows lean and its
+        // free ends cut flat but slanted split at their corners too, leaning no more at both sizes
+        // and at most 0.15 degrees more at either (Noto Serif's "j", its head's corner split off
+        // its stem as a wedge whose rows ran 5.7 mm along the cut, 3.5 mm wide: 6 overlong cover
+        // stitches at 25 mm, 1 so, 6.76 and 4.39 degrees at 10 and 25 mm against 6.85 and 3.95,
+        // 3 layers at 10 mm against 4; its hook's end, the columns cut, leaned 22 degrees split at
+        // its tip).
+        {
+            TrueTypeConversion::Options further = flareOptions;
+            further.outline.buttJoinSpurs = true;
+            further.outline.cutColumnsWhereRowsLean = true;
+            further.outline.slantedFlatEnds = true;
+            const EmbroideryFont more = TrueTypeConversion::convertFile(source, further).font;
+            log << stem
+                << ": ends cut into their flares, spurs butt joined to their stems, columns cut where their rows "
+                   "lean, slanted ends flat, counted on their cover stitches, in \""
+                << takeHeadsApartWhereTheySewBetter(font, output.font, more, trials,
+                                                    HeadsApartTerms{.toOutline = true,
+                                                                    .noBarePatchMore = true,
+                                                                    .leanSlackDegrees = 0.15,
+                                                                    .fewerToLeanMoreAtBoth = std::numeric_limits<int>::max(),
+                                                                    .noMoreLayers = true,
+                                                                    .coverOverlong = true})
                 << "\"\n";
         }
     }

@@ -565,10 +565,11 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}},  {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
     // Glyphs held apart at 25 mm.
-    // (Noto Serif's "k", "l" and "u" sew their heads as spurs butt joined to their stems: the
-    // rows beside a head's end, as tall as the head, read against the sliver beside that end.)
+    // (Noto Serif's "j", "k", "l" and "u" sew their heads as spurs butt joined to their stems:
+    // the rows beside a head's end, as tall as the head, read against the sliver beside that end.)
     const std::map<std::pair<std::string, std::string>, double> apart = {
         {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
+        {{"quillmarsh-catalog-notoserif-1", "j"}, 3.0},
         {{"quillmarsh-catalog-notoserif-1", "k"}, 3.0},
         {{"quillmarsh-catalog-notoserif-1", "l"}, 3.0},
         {{"quillmarsh-catalog-notoserif-1", "u"}, 3.1},
@@ -821,7 +822,7 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
     const struct {
         const char* letters;
         double at10, at25;
-    } held[] = {{"iìíîï", 10.5, 7.5}, {"j", 11.0, 6.0}, {"l", 12.3, 8.2}};
+    } held[] = {{"iìíîï", 10.5, 7.5}, {"j", 7.0, 4.2}, {"l", 12.3, 8.2}};
     int checked = 0;
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-notoserif-1")
@@ -989,12 +990,21 @@ void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& gly
 // most overlong stitches at 25 mm. (The "X" and "W" so cut, their diagonals' heads sewn apart,
 // leaned 14.2° and 13.5° at 10 and 25 mm, and 10.4° and 7.7°. The "T" and the "E" then laid 18
 // and 16 overlong stitches at 25 mm, 11.3° and 10.1° at 10 mm, their arms' bracketed drops
-// fanning their rows round the corners, until the drops were parted off the arms too: below.)
+// fanning their rows round the corners, until the drops were parted off the arms too: below.
+// The "B", its stem cut back from its head and foot bars, fanned a wedge of rows round each
+// bracket, 8 overlong stitches at 25 mm, 7.8° and 6.8°, piling 5 and 6 layers; its stem run
+// into the brackets, none, 7.7° and 6.2°, 4 layers at both sizes. So cut, with its spurs butt
+// joined, its long columns cut where their rows lean and its slanted ends flat, the "Q" lays
+// none, where its tail's first rows ran along its join with the bowl (5, 5.2° at 25 mm), and
+// the "v" 1, where 2.)
 TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-notoserif-1",
-                       {{"T", 8.3, 4.8, 1},
+                       {{"B", 8.0, 6.5, 0},
+                        {"Q", 7.2, 5.0, 0},
+                        {"v", 8.0, 4.6, 1},
+                        {"T", 8.3, 4.8, 1},
                         {"H", 7.8, 4.6, 1},
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
@@ -1308,7 +1318,10 @@ TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
 // stem's end and the foot met. So joined, the "u"'s foot too, each stands as held here: its
 // rows beside the stem's side under a head, as tall as the head, read against the bracket's
 // corner (the "u" 5 so at 25 mm, none before, but 5.9° against 9.0; the "k" is held with the
-// stems cut into their feet's flares, the "u" family with the columns paired unevenly).
+// stems cut into their feet's flares, the "u" family with the columns paired unevenly). Its
+// "j", whose head's corner was split off the stem as a wedge whose rows ran along the cut (6
+// overlong at 25 mm, 6.8° and 4.4°), so joined with its hook's slanted end flat, 1 (a head's
+// row beside the stem's side, as tall as the head).
 TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 {
     registerLetteringGeneration();
@@ -1316,7 +1329,7 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
         {"quillmarsh-catalog-lora-1",
          {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
           {"b", 7.4, 5.5, 2}, {"u", 7.8, 6.5, 1}, {"û", 8.1, 6.3, 1}}},
-        {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"l", 7.2, 3.8, 2}}},
+        {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"l", 7.2, 3.8, 2}, {"j", 7.0, 4.2, 1}}},
     };
     expectLeanAtMost(most);
 }
