@@ -7226,7 +7226,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     }
 }
 
-std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column)
+std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column, bool curvedDrops)
 {
     constexpr double kCornerDegrees = 60.0;    // the outer rail turns this far at its corner, this short of back
     constexpr double kOnLineShare = 0.1;       // of the arm's width: the outer sides keep this near their lines
@@ -7258,15 +7258,31 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
         if (c == 0 || turn < kCornerDegrees || turn > 180 - kCornerDegrees)
             return std::nullopt;
         const FPoint corner = o[c];
-        const FPoint arm = unit(sub(corner, o.front())), drop = unit(sub(o.back(), corner));
+        // (A drop curving round a bowl runs at its end as its outer side's last step runs.)
+        const FPoint arm = unit(sub(corner, o.front())),
+                     drop = unit(curvedDrops ? sub(o.back(), o[o.size() - 2]) : sub(o.back(), corner));
         const double armWidth = std::fabs(cross(arm, sub(in.front(), corner)));
-        const double dropWidth = std::fabs(cross(drop, sub(in.back(), corner)));
+        const double dropWidth = std::fabs(cross(drop, sub(in.back(), curvedDrops ? o.back() : corner)));
         if (norm(arm) == 0 || norm(drop) == 0 || armWidth <= 0 || dropWidth <= 0)
             return std::nullopt;
         const double tolerance = kOnLineShare * armWidth;
-        for (std::size_t k = 0; k < o.size(); ++k)
-            if (std::fabs(cross(k <= c ? arm : drop, sub(o[k], corner))) > tolerance)
+        for (std::size_t k = 0; k <= c; ++k)
+            if (std::fabs(cross(arm, sub(o[k], corner))) > tolerance)
                 return std::nullopt;
+        if (curvedDrops) {
+            // The drop's outer side bends one way only, round towards its inner side, by less
+            // than a right angle.
+            const double inward = cross(sub(o[c + 1], corner), sub(in.back(), corner)) > 0 ? 1 : -1;
+            for (std::size_t k = c + 1; k + 1 < o.size(); ++k)
+                if (inward * cross(sub(o[k], o[k - 1]), sub(o[k + 1], o[k])) < -1e-9)
+                    return std::nullopt;
+            if (angleBetween(sub(o[c + 1], corner), drop) >= 90)
+                return std::nullopt;
+        } else {
+            for (std::size_t k = c + 1; k < o.size(); ++k)
+                if (std::fabs(cross(drop, sub(o[k], corner))) > tolerance)
+                    return std::nullopt;
+        }
         const double square = std::sin(kSquareCutDegrees * kPi / 180);
         if (std::fabs(dot(unit(sub(in.front(), o.front())), arm)) > square ||
             std::fabs(dot(unit(sub(in.back(), o.back())), drop)) > square)

@@ -329,8 +329,12 @@ void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, doub
 // bracket to the outer corner, longer than either stroke is wide. Parted at the line (and through
 // the stroke) whose pieces' longest rows run least over their strokes' widths, neither piece a
 // sliver along the line, kept only where the longest row comes out at most nine tenths as long.
-// The pieces in sewing order; the column alone where it turns round no such corner.
-std::vector<SatinRails> partDropsOffBends(const SatinRails& column);
+// The pieces in sewing order; the column alone where it turns round no such corner. With
+// `curvedDrops`, the stroke the corner turns into may curve round a bowl, bending towards its
+// inner side by less than a right angle (the bowl of an "e" rising from the end of its bar, the
+// bar's underside turning at a sharp corner up the bowl's outer side): the arm runs on across
+// the bowl's end, and the bowl starts along the line of the arm's side, its rows square to it.
+std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedDrops = false);
 
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the

@@ -2935,6 +2935,52 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
     }
 }
 
+// The bowl of a serif "e" rising from the end of its bar (Lora's at 25 mm): the bar's underside
+// runs out 3.5 to a sharp outer corner and turns up the bowl's outer side, which curves round
+// towards the counter; the counter's side turns up from the bar's top just past the bar's cut.
+// One column fanned its rows from the counter's corner down to the bar's outer corner. With
+// curved drops the bar runs on across the bowl's end, its rows upright, and the bowl starts
+// along the line of the bar's top, its first row level; the two pieces cover the column (but
+// for the bulge of the bowl's side past the bar's end) and the longest row is shorter. Without curved drops, or where the bowl's side bends away from
+// the counter, the column stays whole.
+TEST(OutlineSatinConversion, BowlsPartedOffTheEndsOfTheirBars)
+{
+    const std::vector<FPoint> counter = {{14.11, -11.821}, {14.393, -11.821}, {14.368, -12.458},
+                                         {14.295, -13.08}, {14.172, -13.69},  {14.076, -14.022}};
+    const SatinRails bowl = openRails(counter, {{14.205, -10.475}, {17.75, -10.536}, {17.714, -11.502}, {17.607, -12.402},
+                                                {17.429, -13.234}, {17.179, -14.0}, {16.866, -14.717}, {16.687, -15.034}});
+    const SatinRails bentAway = openRails(counter, {{14.205, -10.475}, {17.75, -10.536}, {17.5, -11.5}, {17.45, -12.4},
+                                                    {17.35, -13.4}, {16.687, -15.034}});
+    auto bounded = [](const SatinRails& r) {
+        std::vector<FPoint> ring = r.left.points;
+        ring.insert(ring.end(), r.right.points.rbegin(), r.right.points.rend());
+        return area(ring);
+    };
+    for (const auto& [column, curved] : {std::pair{bowl, false}, {bentAway, true}}) {
+        const auto whole = OutlineSatinConversion::partDropsOffBends(column, curved);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole.front(), column);
+    }
+    const auto pieces = OutlineSatinConversion::partDropsOffBends(bowl, true);
+    ASSERT_EQ(pieces.size(), 2u);
+    const SatinRails &bar = pieces[0], &rest = pieces[1];
+    EXPECT_EQ(bar.left.points.front(), bowl.left.points.front());
+    EXPECT_EQ(bar.right.points.front(), bowl.right.points.front());
+    EXPECT_EQ(rest.left.points.back(), bowl.left.points.back());
+    EXPECT_EQ(rest.right.points.back(), bowl.right.points.back());
+    // (All but the bulge of the bowl's side past the bar's end, cut straight across it.)
+    EXPECT_NEAR(bounded(bar) + bounded(rest), bounded(bowl), 0.002 * bounded(bowl));
+    EXPECT_LT(std::max(widestSpan(bar), widestSpan(rest)), 0.9 * widestSpan(bowl));
+    for (int k = 0; k <= 16; ++k) {
+        const FPoint a = pointAt(bar.left, k / 16.0), b = pointAt(bar.right, k / 16.0);
+        EXPECT_LT(std::fabs(b.x - a.x), 0.1 * std::fabs(b.y - a.y)) << k;
+    }
+    const FPoint first = rest.left.points.front(), other = rest.right.points.front();
+    EXPECT_EQ(first, counter[1]);
+    EXPECT_LT(std::fabs(other.y - first.y), 0.03 * std::fabs(other.x - first.x));
+    EXPECT_GT(other.x, 17.6);
+}
+
 // A hairline butted against the thick leg that runs through the point of an "M" ends along
 // that leg's side, from the crotch down to the point: its end piece, squared, laid its first
 // row along the whole of it, 6 mm on a hairline 1.9 mm wide, and fanned its rows out from the

@@ -2458,11 +2458,32 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kEdgeRowOver = 3.0;
         EmbroideryFont parted = font;
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends);
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partDropsOffBends(rails);
+            });
         const EmbroideryFont before = font;
         log << stem << ": drops parted off their bends in \""
             << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
                                                 HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+        // Then the bowls rising from the end of a bar at a sharp corner, parted so from the bar
+        // on the glyphs as now chosen: the bar runs on across the bowl's end and the bowl starts
+        // along the line of the bar's side, where the bend fanned its rows from the counter's
+        // corner to the bar's outer corner (Lora's "e", 8 stitches overlong at 25 mm, 1 so, its
+        // rows 5.5 degrees off square against 7.0). A layer more at one size is taken where it
+        // piles as many fewer at the other: the bowl's first row lies along the bar's last
+        // (the "e" 5 layers at 25 mm against 4, 3 at 10 mm against 5).
+        EmbroideryFont bowls = font;
+        for (auto& [character, glyph] : bowls.glyphs)
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partDropsOffBends(rails, true);
+            });
+        const EmbroideryFont chosen = font;
+        log << stem << ": bowls parted off their bars in \""
+            << takeHeadsApartWhereTheySewBetter(font, chosen, bowls, trials,
+                                                HeadsApartTerms{.edgeRowOver = kEdgeRowOver,
+                                                                .noBarePatchMore = true,
+                                                                .noLayersMoreOverBoth = true})
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

@@ -1283,6 +1283,23 @@ TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
                         {"L", 8.0, 5.1, 1}}}});
 }
 
+// Lora's "e" rises from the end of its bar round the bowl, the bar's underside turning at a
+// sharp corner up the bowl's outer side: the bend fanned its rows from the counter's corner down
+// to the bar's outer corner, at 25 mm the "e" and its accented forms laying 8 stitches longer
+// than the stroke they crossed (7.0°; 2 at 10 mm, 9.0°). Parted along the line of the bar's
+// top, the bar running on across the bowl's end and the bowl starting along the line, each
+// stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, LorasBowlPartedOffTheEndOfItsBar)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1",
+                       {{"e", 7.9, 5.7, 1},
+                        {"è", 8.0, 5.7, 1},
+                        {"é", 8.0, 5.6, 1},
+                        {"ê", 8.2, 5.6, 1},
+                        {"ë", 7.9, 5.7, 1}}}});
+}
+
 // A stem whose slanted top turns at a sharp corner into a spur too short to be a leg of its
 // own (Lora's "i", "j", "k", "b") was mitred there, the head's rows fanning from the stem round
 // the corner into the spur: at 25 mm the "j" laid 21 stitches longer than the stroke they
