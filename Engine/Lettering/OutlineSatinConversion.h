@@ -306,9 +306,15 @@ void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns,
 // wide. With `cutBendWhereRowsLean`, the bend left beside the beaks parted (its outer rail running
 // round further than its inner one, its rows leaning by as far as the rails drift apart) is cut
 // across, once or at two places together, where its parts' rows, each pairing its own rails,
-// lean clearly less. The pieces in sewing order; the column alone where it ends in no beak.
+// lean clearly less. With `notchedBeaks`, a beak standing up past the bend's outer side at a
+// notch, the bend's inner side running on round into the beak's (the terminals of a serif "S"),
+// is parted too: the bend ends square across itself from the notch's foot, and the beak is sewn
+// from its top down, its inner rail running down its side beside the notch, along the bend's
+// end and on down the inner side, its rows square across its straight side, where one column
+// fanned them from the inner side round the beak's top corner. The pieces in sewing order; the
+// column alone where it ends in no beak.
 std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true,
-                                          bool cutBendWhereRowsLean = false);
+                                          bool cutBendWhereRowsLean = false, bool notchedBeaks = false);
 
 // The stems among a letter's satin columns that end on a foot cut a little above the foot's
 // top beside them (the bracketed slab feet of an "n", an "m", an "H", cut level with the

@@ -2820,6 +2820,55 @@ TEST(OutlineSatinConversion, BothBeaksOfABowlPartedAndItsBendCutWhereRowsLean)
     EXPECT_EQ(std::vector<SatinRails>(cut.end() - 2, cut.end()), std::vector<SatinRails>(parted.end() - 2, parted.end()));
 }
 
+// The upper terminal of a serif "S" (Lora's at 25 mm): the bend's outer side runs to a notch,
+// where the beak's inner side stands up past it, across the beak's top to its corner and down
+// its straight side to the end, cut level; the bend's inner side runs on round into the beak's
+// down to the end (each rail taking a step along the end). One column fanned its rows from the
+// inner side round the beak's top corner, longer than the beak and the bend are wide. With
+// notched beaks the bend ends square across itself from the notch's foot and the beak is sewn
+// from its top down, its rows level, the longest far shorter, with the beak at either end of
+// the column; without, or where the bend's outer side runs on to the beak's corner without a
+// notch, the column stays whole.
+TEST(OutlineSatinConversion, NotchedBeaksPartedOffTheirBends)
+{
+    const std::vector<FPoint> inner = {{11.886, -23.783}, {12.382, -23.6},   {13.107, -23.179}, {13.746, -22.661},
+                                       {14.304, -22.071}, {14.781, -21.411}, {15.179, -20.679}, {15.498, -19.9},
+                                       {15.741, -19.098}, {15.908, -18.275}, {16.0, -17.429},   {16.251, -17.429}};
+    const SatinRails terminal = openRails({{12.26, -25.214}, {13.27, -24.955}, {14.08, -24.643}, {14.859, -24.241},
+                                           {15.607, -23.75}, {15.464, -25.286}, {17.286, -25.286}, {17.286, -17.429},
+                                           {17.097, -17.429}},
+                                          inner);
+    const SatinRails unnotched = openRails({{12.26, -25.214}, {13.27, -24.955}, {14.08, -24.643}, {14.859, -24.241},
+                                            {15.8, -25.0}, {17.286, -25.286}, {17.286, -17.429}, {17.097, -17.429}},
+                                           inner);
+    for (const auto& [column, notched] : {std::pair{terminal, false}, {unnotched, true}}) {
+        const auto whole = OutlineSatinConversion::partBeaksOffBends(column, true, false, notched);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole.front(), column);
+    }
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "beak at the start" : "beak at the end");
+        auto pieces = OutlineSatinConversion::partBeaksOffBends(atStart ? runBackwards(terminal) : terminal, true, false, true);
+        ASSERT_EQ(pieces.size(), 2u);
+        if (atStart)
+            pieces = {runBackwards(pieces[1]), runBackwards(pieces[0])};
+        const SatinRails &bend = pieces[0], &beak = pieces[1];
+        EXPECT_EQ(bend.left.points.front(), terminal.left.points.front());
+        EXPECT_EQ(bend.right.points.front(), terminal.right.points.front());
+        EXPECT_EQ(bend.left.points.back(), FPoint(15.607, -23.75));
+        // The beak from its top, both rails down to the end's corners.
+        EXPECT_EQ(beak.left.points.front(), FPoint(17.286, -25.286));
+        EXPECT_EQ(beak.right.points.front(), FPoint(15.464, -25.286));
+        EXPECT_EQ(beak.left.points.back(), FPoint(17.286, -17.429));
+        EXPECT_EQ(beak.right.points.back(), FPoint(16.0, -17.429));
+        for (int k = 0; k <= 16; ++k) {
+            const FPoint a = pointAt(beak.left, k / 16.0), b = pointAt(beak.right, k / 16.0);
+            EXPECT_LT(std::fabs(b.y - a.y), 0.4 * std::fabs(b.x - a.x)) << k;
+        }
+        EXPECT_LT(std::max(widestSpan(bend), widestSpan(beak)), 0.7 * widestSpan(terminal));
+    }
+}
+
 // The head of a "q"'s stem, cut off its bowl's join along a seam from the crotch down to the
 // stem's outer side, started its rails at the seam's ends and ended them at the top corner's
 // chamfer: its rows ran along the stem from the seam to the chamfer, the longest 4.9 mm on a

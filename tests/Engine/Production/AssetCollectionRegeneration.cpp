@@ -2411,6 +2411,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
                                                     HeadsApartTerms{.noBarePatchMore = true});
         }
+        // Then the beaks standing up past their bends' outer sides at a notch, on the glyphs as
+        // now chosen (Lora's "S", its rows fanned from the bend's inner side round each beak's
+        // top corner: 18 stitches overlong at 25 mm and 3 at 10 mm, none so, piling 4 layers
+        // against 6).
+        const EmbroideryFont chosen = font;
+        EmbroideryFont notched = chosen;
+        for (auto& [character, glyph] : notched.glyphs)
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true);
+            });
+        log << takeHeadsApartWhereTheySewBetter(font, chosen, notched, trials, HeadsApartTerms{.noBarePatchMore = true});
         log << "\"\n";
     }
     // Then each glyph whose stems, run on down to the top of the feet they stand on, sew it

@@ -1300,6 +1300,20 @@ TEST(CatalogFontSewing, LorasBowlPartedOffTheEndOfItsBar)
                         {"ë", 7.9, 5.7, 1}}}});
 }
 
+// Lora's "S" ends in beaks standing up past its bends' outer sides at a notch, the bends' inner
+// sides running on round into the beaks': one column fanned its rows from the inner side round
+// each beak's top corner, at 25 mm laying 18 stitches longer than the stroke they crossed
+// (8.4°, 6 layers; 3 at 10 mm, 7.8°). The bends ended square across themselves from the
+// notches' feet and the beaks sewn from their tops down, their rows level, it stands as held
+// here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm, and 4 layers.
+TEST(CatalogFontSewing, LorasNotchedBeaksPartedOffTheirBends)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {{"quillmarsh-catalog-lora-1", {{"S", 8.2, 6.3, 0}}}};
+    expectLeanAtMost(most);
+    expectLayersAtMost(most, 4);
+}
+
 // A stem whose slanted top turns at a sharp corner into a spur too short to be a leg of its
 // own (Lora's "i", "j", "k", "b") was mitred there, the head's rows fanning from the stem round
 // the corner into the spur: at 25 mm the "j" laid 21 stitches longer than the stroke they
