@@ -7316,7 +7316,8 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     }
 }
 
-std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column, bool curvedDrops)
+std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column, bool curvedDrops,
+                                                                 bool startRunsThrough)
 {
     constexpr double kCornerDegrees = 60.0;    // the outer rail turns this far at its corner, this short of back
     constexpr double kOnLineShare = 0.1;       // of the arm's width: the outer sides keep this near their lines
@@ -7439,6 +7440,8 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
     for (const bool turned : {false, true})
         for (const bool outerLeft : {true, false})
             for (const double degrees : kPartDegrees) {
+                if (turned && startRunsThrough)
+                    continue;
                 const auto parted = part(turned ? reversed(column) : column, outerLeft, degrees);
                 if (!parted || parted->over >= bestOver ||
                     std::max(widestSpan(parted->arm), widestSpan(parted->drop)) > longest)

@@ -340,7 +340,11 @@ void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, doub
 // inner side by less than a right angle (the bowl of an "e" rising from the end of its bar, the
 // bar's underside turning at a sharp corner up the bowl's outer side): the arm runs on across
 // the bowl's end, and the bowl starts along the line of the arm's side, its rows square to it.
-std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedDrops = false);
+// With `startRunsThrough`, only the partings in which the stroke at the column's start runs on
+// through the corner are made (the foot of a "Z" run on to its rising serif's outer side, the
+// serif starting along the line of the foot's top).
+std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedDrops = false,
+                                          bool startRunsThrough = false);
 
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the

@@ -2984,6 +2984,32 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
     }
 }
 
+// The bend of DropsPartedOffTheirBends parted with the stroke at the column's start run through
+// the corner: the arm, starting the column, runs on to the drop's outer side, its piece ending
+// there on both rails; run the other way, the drop runs on to the arm's outer side. The rest
+// starts where the first piece ends, and the column's far end is kept.
+TEST(OutlineSatinConversion, DropsPartedOffTheirBendsWithTheFirstStrokeRunThrough)
+{
+    const double pi = std::numbers::pi;
+    std::vector<FPoint> bracket;
+    for (int k = 0; k <= 12; ++k)
+        bracket.push_back({3 * std::sin(k * pi / 24), 3 - 1.7 * std::cos(k * pi / 24)});
+    const SatinRails bend = openRails({{0, 0}, {4.6, 0}, {4.6, 3}}, bracket);
+    for (const bool armFirst : {true, false}) {
+        SCOPED_TRACE(armFirst ? "arm first" : "drop first");
+        const SatinRails column = armFirst ? bend : runBackwards(bend);
+        const auto pieces = OutlineSatinConversion::partDropsOffBends(column, false, true);
+        ASSERT_EQ(pieces.size(), 2u);
+        const SatinRails &first = pieces[0], &rest = pieces[1];
+        EXPECT_EQ(first.left.points.front(), column.left.points.front());
+        EXPECT_EQ(first.right.points.front(), column.right.points.front());
+        for (const FPoint end : {first.left.points.back(), first.right.points.back()})
+            EXPECT_NEAR(armFirst ? end.x : end.y, armFirst ? 4.6 : 0.0, 1e-9);
+        EXPECT_EQ(rest.left.points.back(), column.left.points.back());
+        EXPECT_EQ(rest.right.points.back(), column.right.points.back());
+    }
+}
+
 // The bowl of a serif "e" rising from the end of its bar (Lora's at 25 mm): the bar's underside
 // runs out 3.5 to a sharp outer corner and turns up the bowl's outer side, which curves round
 // towards the counter; the counter's side turns up from the bar's top just past the bar's cut.

@@ -2496,6 +2496,26 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                                                                 .noBarePatchMore = true,
                                                                 .noLayersMoreOverBoth = true})
             << "\"\n";
+        // Then the drops parted so with the stroke at each column's start run on through the
+        // corner, where the partings whose rows run least over their strokes ran the other
+        // through (Lora's "Z", its rising serif run through the corner down to the foot's
+        // underside, piled 5 layers at 25 mm where the foot's last piece butted against it;
+        // its foot run on to the serif's outer side, 1 stitch overlong at 25 mm against 11, 4
+        // layers). The stroke run through ends with a row along the other's outer side, which
+        // reads up to 3.4 times the sliver beside it there.
+        constexpr double kThroughEdgeRowOver = 3.4;
+        EmbroideryFont through = font;
+        for (auto& [character, glyph] : through.glyphs)
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partDropsOffBends(rails, false, true);
+            });
+        const EmbroideryFont asChosen = font;
+        log << stem << ": drops parted off their bends, the first stroke run through, in \""
+            << takeHeadsApartWhereTheySewBetter(font, asChosen, through, trials,
+                                                HeadsApartTerms{.edgeRowOver = kThroughEdgeRowOver,
+                                                                .noBarePatchMore = true,
+                                                                .noMoreLayers = true})
+            << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
