@@ -7119,7 +7119,7 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
 }
 
 std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRails& column, bool capsApart,
-                                                                 bool cutBendWhereRowsLean)
+                                                                 bool cutBendWhereRowsLean, bool notchedBeaks)
 {
     constexpr double kCornerTurnDegrees = 40.0; // the outer rail turns this far into the beak's straight side
     constexpr double kSquareEndDegrees = 20.0;  // the end lies within this of square to that side
@@ -7207,8 +7207,87 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
         parted.push_back(railsOf(std::move(beakOuter), std::move(beakInner)));
         return parted;
     };
+    // A beak standing up past the bend's outer side at a notch, its inner side the bend's own
+    // inner side run on round into it (the terminals of a serif "S"): the outer rail runs along
+    // the bend to the notch's foot, up the beak's inner side beside it, across the beak's top to
+    // its corner and down the beak's straight side. The bend ends square across itself from the
+    // notch's foot to its inner side; the beak is sewn from its top down, its inner rail running
+    // down its side beside the notch, along the bend's end and on down the inner side, its rows
+    // square across its straight side. One column fanned its rows from the inner side round the
+    // beak's top corner.
+    auto partNotched = [&](const SatinRails& rails, bool outerLeft) -> std::optional<std::vector<SatinRails>> {
+        constexpr double kNotchSideDegrees = 25.0; // the beak's inner side runs within this of its outer side
+        constexpr double kTopDegrees = 30.0;       // the beak's top runs within this of square to its side
+        const auto& o = (outerLeft ? rails.left : rails.right).points;
+        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        if (o.size() < 5 || in.size() < 3)
+            return std::nullopt;
+        const FPoint end = o.back(), innerEnd = in.back();
+        const FPoint u = unit(sub(end, o[o.size() - 2]));
+        const FPoint across = sub(end, innerEnd);
+        const double width = std::fabs(cross(across, u));
+        if (norm(u) == 0 || width <= 0 || std::fabs(dot(unit(across), u)) > std::sin(kSquareEndDegrees * kPi / 180))
+            return std::nullopt;
+        auto depth = [&](FPoint q) { return dot(sub(end, q), u); };
+        auto off = [&](FPoint q) { return cross(u, sub(q, end)); };
+        const double outward = off(innerEnd) < 0 ? 1 : -1;
+        // The straight side, back to the beak's outer top corner.
+        std::size_t c = o.size() - 2;
+        while (c > 3 && std::fabs(off(o[c - 1])) <= kOnLineShare * width && depth(o[c - 1]) > depth(o[c]))
+            --c;
+        if (c < 3)
+            return std::nullopt;
+        // The beak's top from its inner corner `top` to its outer corner, and its inner side down
+        // from there to the notch's foot, beside the beak's outer side but well in from it and
+        // well above the end.
+        const FPoint corner = o[c], top = o[c - 1], foot = o[c - 2];
+        if (std::fabs(90 - angleBetween(sub(corner, top), u)) > kTopDegrees ||
+            angleBetween(sub(foot, top), u) > kNotchSideDegrees || outward * off(top) > -width / 2 ||
+            outward * off(foot) > -width / 2 || depth(foot) < 2 * width || depth(top) <= depth(foot))
+            return std::nullopt;
+        // The bend's end, square to its outer side at the notch's foot, across to its inner side.
+        FPoint inward = perpendicular(unit(sub(foot, o[c - 3])));
+        if (outward * cross(u, inward) > 0)
+            inward = scaled(inward, -1);
+        std::optional<FPoint> meet;
+        std::size_t j = 0;
+        double nearest = 2 * width + foot.distance(top);
+        for (std::size_t k = 0; k + 1 < in.size(); ++k) {
+            const FPoint d = sub(in[k + 1], in[k]);
+            const double denominator = cross(inward, d);
+            if (denominator == 0)
+                continue;
+            const double t = cross(sub(in[k], foot), d) / denominator, v = cross(sub(in[k], foot), inward) / denominator;
+            if (t > 0 && t < nearest && v >= 0 && v < 1) {
+                nearest = t;
+                meet = add(foot, scaled(inward, t));
+                j = k;
+            }
+        }
+        if (!meet || meet->distance(foot) <= 0 || depth(*meet) <= depth(innerEnd) + width)
+            return std::nullopt;
+        std::vector<FPoint> bendOuter(o.begin(), o.begin() + std::ptrdiff_t(c) - 1);
+        std::vector<FPoint> bendInner(in.begin(), in.begin() + std::ptrdiff_t(j) + 1);
+        bendInner.push_back(*meet);
+        std::vector<FPoint> beakOuter(o.begin() + std::ptrdiff_t(c), o.end());
+        std::vector<FPoint> beakInner = {top, foot, *meet};
+        beakInner.insert(beakInner.end(), in.begin() + std::ptrdiff_t(j) + 1, in.end());
+        Polyline bendO{std::move(bendOuter), false}, bendI{std::move(bendInner), false};
+        Polyline beakO{std::move(beakOuter), false}, beakI{std::move(beakInner), false};
+        std::vector<SatinRails> parted = {outerLeft ? SatinRails(std::move(bendO), std::move(bendI))
+                                                    : SatinRails(std::move(bendI), std::move(bendO)),
+                                          outerLeft ? SatinRails(std::move(beakO), std::move(beakI))
+                                                    : SatinRails(std::move(beakI), std::move(beakO))};
+        // (Neither piece a sliver: each runs on along both its rails.)
+        for (const auto& piece : parted)
+            if (std::min(piece.left.length(), piece.right.length()) <
+                kShortestRailShare * std::max(piece.left.length(), piece.right.length()))
+                return std::nullopt;
+        return parted;
+    };
     // (An end split at its tip, its rails closing to a point on the line between the end's
-    // corners, is taken from those corners: the beak then starts its rails there.)
+    // corners, is taken from those corners: the beak then starts its rails there. So, for a
+    // notched beak, is an end whose rails each run on a step along it.)
     auto partAtEnd = [&](SatinRails rails) {
         auto& l = rails.left.points;
         auto& r = rails.right.points;
@@ -7222,6 +7301,17 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
         for (const bool outerLeft : {true, false})
             if (auto parted = partEnd(rails, outerLeft))
                 return parted;
+        if (notchedBeaks && l.size() > 2 && r.size() > 2) {
+            const FPoint a = l[l.size() - 2], b = r[r.size() - 2];
+            if (a.distance(b) > 0 && std::fabs(cross(unit(sub(b, a)), sub(l.back(), a))) <= kOnLineShare * a.distance(b) &&
+                std::fabs(cross(unit(sub(b, a)), sub(r.back(), a))) <= kOnLineShare * a.distance(b)) {
+                l.pop_back();
+                r.pop_back();
+            }
+            for (const bool outerLeft : {true, false})
+                if (auto parted = partNotched(rails, outerLeft))
+                    return parted;
+        }
         return std::optional<std::vector<SatinRails>>();
     };
     std::vector<SatinRails> after;
@@ -7515,7 +7605,8 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     }
 }
 
-std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column)
+std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column, bool curvedDrops,
+                                                                 bool startRunsThrough)
 {
     constexpr double kCornerDegrees = 60.0;    // the outer rail turns this far at its corner, this short of back
     constexpr double kOnLineShare = 0.1;       // of the arm's width: the outer sides keep this near their lines
@@ -7547,15 +7638,31 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
         if (c == 0 || turn < kCornerDegrees || turn > 180 - kCornerDegrees)
             return std::nullopt;
         const FPoint corner = o[c];
-        const FPoint arm = unit(sub(corner, o.front())), drop = unit(sub(o.back(), corner));
+        // (A drop curving round a bowl runs at its end as its outer side's last step runs.)
+        const FPoint arm = unit(sub(corner, o.front())),
+                     drop = unit(curvedDrops ? sub(o.back(), o[o.size() - 2]) : sub(o.back(), corner));
         const double armWidth = std::fabs(cross(arm, sub(in.front(), corner)));
-        const double dropWidth = std::fabs(cross(drop, sub(in.back(), corner)));
+        const double dropWidth = std::fabs(cross(drop, sub(in.back(), curvedDrops ? o.back() : corner)));
         if (norm(arm) == 0 || norm(drop) == 0 || armWidth <= 0 || dropWidth <= 0)
             return std::nullopt;
         const double tolerance = kOnLineShare * armWidth;
-        for (std::size_t k = 0; k < o.size(); ++k)
-            if (std::fabs(cross(k <= c ? arm : drop, sub(o[k], corner))) > tolerance)
+        for (std::size_t k = 0; k <= c; ++k)
+            if (std::fabs(cross(arm, sub(o[k], corner))) > tolerance)
                 return std::nullopt;
+        if (curvedDrops) {
+            // The drop's outer side bends one way only, round towards its inner side, by less
+            // than a right angle.
+            const double inward = cross(sub(o[c + 1], corner), sub(in.back(), corner)) > 0 ? 1 : -1;
+            for (std::size_t k = c + 1; k + 1 < o.size(); ++k)
+                if (inward * cross(sub(o[k], o[k - 1]), sub(o[k + 1], o[k])) < -1e-9)
+                    return std::nullopt;
+            if (angleBetween(sub(o[c + 1], corner), drop) >= 90)
+                return std::nullopt;
+        } else {
+            for (std::size_t k = c + 1; k < o.size(); ++k)
+                if (std::fabs(cross(drop, sub(o[k], corner))) > tolerance)
+                    return std::nullopt;
+        }
         const double square = std::sin(kSquareCutDegrees * kPi / 180);
         if (std::fabs(dot(unit(sub(in.front(), o.front())), arm)) > square ||
             std::fabs(dot(unit(sub(in.back(), o.back())), drop)) > square)
@@ -7622,6 +7729,8 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
     for (const bool turned : {false, true})
         for (const bool outerLeft : {true, false})
             for (const double degrees : kPartDegrees) {
+                if (turned && startRunsThrough)
+                    continue;
                 const auto parted = part(turned ? reversed(column) : column, outerLeft, degrees);
                 if (!parted || parted->over >= bestOver ||
                     std::max(widestSpan(parted->arm), widestSpan(parted->drop)) > longest)

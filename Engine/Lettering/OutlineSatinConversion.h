@@ -319,9 +319,15 @@ void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns,
 // wide. With `cutBendWhereRowsLean`, the bend left beside the beaks parted (its outer rail running
 // round further than its inner one, its rows leaning by as far as the rails drift apart) is cut
 // across, once or at two places together, where its parts' rows, each pairing its own rails,
-// lean clearly less. The pieces in sewing order; the column alone where it ends in no beak.
+// lean clearly less. With `notchedBeaks`, a beak standing up past the bend's outer side at a
+// notch, the bend's inner side running on round into the beak's (the terminals of a serif "S"),
+// is parted too: the bend ends square across itself from the notch's foot, and the beak is sewn
+// from its top down, its inner rail running down its side beside the notch, along the bend's
+// end and on down the inner side, its rows square across its straight side, where one column
+// fanned them from the inner side round the beak's top corner. The pieces in sewing order; the
+// column alone where it ends in no beak.
 std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApart = true,
-                                          bool cutBendWhereRowsLean = false);
+                                          bool cutBendWhereRowsLean = false, bool notchedBeaks = false);
 
 // The stems among a letter's satin columns that end on a foot cut a little above the foot's
 // top beside them (the bracketed slab feet of an "n", an "m", an "H", cut level with the
@@ -355,8 +361,16 @@ void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, doub
 // bracket to the outer corner, longer than either stroke is wide. Parted at the line (and through
 // the stroke) whose pieces' longest rows run least over their strokes' widths, neither piece a
 // sliver along the line, kept only where the longest row comes out at most nine tenths as long.
-// The pieces in sewing order; the column alone where it turns round no such corner.
-std::vector<SatinRails> partDropsOffBends(const SatinRails& column);
+// The pieces in sewing order; the column alone where it turns round no such corner. With
+// `curvedDrops`, the stroke the corner turns into may curve round a bowl, bending towards its
+// inner side by less than a right angle (the bowl of an "e" rising from the end of its bar, the
+// bar's underside turning at a sharp corner up the bowl's outer side): the arm runs on across
+// the bowl's end, and the bowl starts along the line of the arm's side, its rows square to it.
+// With `startRunsThrough`, only the partings in which the stroke at the column's start runs on
+// through the corner are made (the foot of a "Z" run on to its rising serif's outer side, the
+// serif starting along the line of the foot's top).
+std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedDrops = false,
+                                          bool startRunsThrough = false);
 
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the

@@ -2888,6 +2888,55 @@ TEST(OutlineSatinConversion, BothBeaksOfABowlPartedAndItsBendCutWhereRowsLean)
     EXPECT_EQ(std::vector<SatinRails>(cut.end() - 2, cut.end()), std::vector<SatinRails>(parted.end() - 2, parted.end()));
 }
 
+// The upper terminal of a serif "S" (Lora's at 25 mm): the bend's outer side runs to a notch,
+// where the beak's inner side stands up past it, across the beak's top to its corner and down
+// its straight side to the end, cut level; the bend's inner side runs on round into the beak's
+// down to the end (each rail taking a step along the end). One column fanned its rows from the
+// inner side round the beak's top corner, longer than the beak and the bend are wide. With
+// notched beaks the bend ends square across itself from the notch's foot and the beak is sewn
+// from its top down, its rows level, the longest far shorter, with the beak at either end of
+// the column; without, or where the bend's outer side runs on to the beak's corner without a
+// notch, the column stays whole.
+TEST(OutlineSatinConversion, NotchedBeaksPartedOffTheirBends)
+{
+    const std::vector<FPoint> inner = {{11.886, -23.783}, {12.382, -23.6},   {13.107, -23.179}, {13.746, -22.661},
+                                       {14.304, -22.071}, {14.781, -21.411}, {15.179, -20.679}, {15.498, -19.9},
+                                       {15.741, -19.098}, {15.908, -18.275}, {16.0, -17.429},   {16.251, -17.429}};
+    const SatinRails terminal = openRails({{12.26, -25.214}, {13.27, -24.955}, {14.08, -24.643}, {14.859, -24.241},
+                                           {15.607, -23.75}, {15.464, -25.286}, {17.286, -25.286}, {17.286, -17.429},
+                                           {17.097, -17.429}},
+                                          inner);
+    const SatinRails unnotched = openRails({{12.26, -25.214}, {13.27, -24.955}, {14.08, -24.643}, {14.859, -24.241},
+                                            {15.8, -25.0}, {17.286, -25.286}, {17.286, -17.429}, {17.097, -17.429}},
+                                           inner);
+    for (const auto& [column, notched] : {std::pair{terminal, false}, {unnotched, true}}) {
+        const auto whole = OutlineSatinConversion::partBeaksOffBends(column, true, false, notched);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole.front(), column);
+    }
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "beak at the start" : "beak at the end");
+        auto pieces = OutlineSatinConversion::partBeaksOffBends(atStart ? runBackwards(terminal) : terminal, true, false, true);
+        ASSERT_EQ(pieces.size(), 2u);
+        if (atStart)
+            pieces = {runBackwards(pieces[1]), runBackwards(pieces[0])};
+        const SatinRails &bend = pieces[0], &beak = pieces[1];
+        EXPECT_EQ(bend.left.points.front(), terminal.left.points.front());
+        EXPECT_EQ(bend.right.points.front(), terminal.right.points.front());
+        EXPECT_EQ(bend.left.points.back(), FPoint(15.607, -23.75));
+        // The beak from its top, both rails down to the end's corners.
+        EXPECT_EQ(beak.left.points.front(), FPoint(17.286, -25.286));
+        EXPECT_EQ(beak.right.points.front(), FPoint(15.464, -25.286));
+        EXPECT_EQ(beak.left.points.back(), FPoint(17.286, -17.429));
+        EXPECT_EQ(beak.right.points.back(), FPoint(16.0, -17.429));
+        for (int k = 0; k <= 16; ++k) {
+            const FPoint a = pointAt(beak.left, k / 16.0), b = pointAt(beak.right, k / 16.0);
+            EXPECT_LT(std::fabs(b.y - a.y), 0.4 * std::fabs(b.x - a.x)) << k;
+        }
+        EXPECT_LT(std::max(widestSpan(bend), widestSpan(beak)), 0.7 * widestSpan(terminal));
+    }
+}
+
 // The head of a "q"'s stem, cut off its bowl's join along a seam from the crotch down to the
 // stem's outer side, started its rails at the seam's ends and ended them at the top corner's
 // chamfer: its rows ran along the stem from the seam to the chamfer, the longest 4.9 mm on a
@@ -3001,6 +3050,78 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBends)
         EXPECT_LE(worstOff(arm, {0, 1}), 15.0);
         EXPECT_LE(worstOff(drop, {1, 0}), 15.0);
     }
+}
+
+// The bend of DropsPartedOffTheirBends parted with the stroke at the column's start run through
+// the corner: the arm, starting the column, runs on to the drop's outer side, its piece ending
+// there on both rails; run the other way, the drop runs on to the arm's outer side. The rest
+// starts where the first piece ends, and the column's far end is kept.
+TEST(OutlineSatinConversion, DropsPartedOffTheirBendsWithTheFirstStrokeRunThrough)
+{
+    const double pi = std::numbers::pi;
+    std::vector<FPoint> bracket;
+    for (int k = 0; k <= 12; ++k)
+        bracket.push_back({3 * std::sin(k * pi / 24), 3 - 1.7 * std::cos(k * pi / 24)});
+    const SatinRails bend = openRails({{0, 0}, {4.6, 0}, {4.6, 3}}, bracket);
+    for (const bool armFirst : {true, false}) {
+        SCOPED_TRACE(armFirst ? "arm first" : "drop first");
+        const SatinRails column = armFirst ? bend : runBackwards(bend);
+        const auto pieces = OutlineSatinConversion::partDropsOffBends(column, false, true);
+        ASSERT_EQ(pieces.size(), 2u);
+        const SatinRails &first = pieces[0], &rest = pieces[1];
+        EXPECT_EQ(first.left.points.front(), column.left.points.front());
+        EXPECT_EQ(first.right.points.front(), column.right.points.front());
+        for (const FPoint end : {first.left.points.back(), first.right.points.back()})
+            EXPECT_NEAR(armFirst ? end.x : end.y, armFirst ? 4.6 : 0.0, 1e-9);
+        EXPECT_EQ(rest.left.points.back(), column.left.points.back());
+        EXPECT_EQ(rest.right.points.back(), column.right.points.back());
+    }
+}
+
+// The bowl of a serif "e" rising from the end of its bar (Lora's at 25 mm): the bar's underside
+// runs out 3.5 to a sharp outer corner and turns up the bowl's outer side, which curves round
+// towards the counter; the counter's side turns up from the bar's top just past the bar's cut.
+// One column fanned its rows from the counter's corner down to the bar's outer corner. With
+// curved drops the bar runs on across the bowl's end, its rows upright, and the bowl starts
+// along the line of the bar's top, its first row level; the two pieces cover the column (but
+// for the bulge of the bowl's side past the bar's end) and the longest row is shorter. Without curved drops, or where the bowl's side bends away from
+// the counter, the column stays whole.
+TEST(OutlineSatinConversion, BowlsPartedOffTheEndsOfTheirBars)
+{
+    const std::vector<FPoint> counter = {{14.11, -11.821}, {14.393, -11.821}, {14.368, -12.458},
+                                         {14.295, -13.08}, {14.172, -13.69},  {14.076, -14.022}};
+    const SatinRails bowl = openRails(counter, {{14.205, -10.475}, {17.75, -10.536}, {17.714, -11.502}, {17.607, -12.402},
+                                                {17.429, -13.234}, {17.179, -14.0}, {16.866, -14.717}, {16.687, -15.034}});
+    const SatinRails bentAway = openRails(counter, {{14.205, -10.475}, {17.75, -10.536}, {17.5, -11.5}, {17.45, -12.4},
+                                                    {17.35, -13.4}, {16.687, -15.034}});
+    auto bounded = [](const SatinRails& r) {
+        std::vector<FPoint> ring = r.left.points;
+        ring.insert(ring.end(), r.right.points.rbegin(), r.right.points.rend());
+        return area(ring);
+    };
+    for (const auto& [column, curved] : {std::pair{bowl, false}, {bentAway, true}}) {
+        const auto whole = OutlineSatinConversion::partDropsOffBends(column, curved);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole.front(), column);
+    }
+    const auto pieces = OutlineSatinConversion::partDropsOffBends(bowl, true);
+    ASSERT_EQ(pieces.size(), 2u);
+    const SatinRails &bar = pieces[0], &rest = pieces[1];
+    EXPECT_EQ(bar.left.points.front(), bowl.left.points.front());
+    EXPECT_EQ(bar.right.points.front(), bowl.right.points.front());
+    EXPECT_EQ(rest.left.points.back(), bowl.left.points.back());
+    EXPECT_EQ(rest.right.points.back(), bowl.right.points.back());
+    // (All but the bulge of the bowl's side past the bar's end, cut straight across it.)
+    EXPECT_NEAR(bounded(bar) + bounded(rest), bounded(bowl), 0.002 * bounded(bowl));
+    EXPECT_LT(std::max(widestSpan(bar), widestSpan(rest)), 0.9 * widestSpan(bowl));
+    for (int k = 0; k <= 16; ++k) {
+        const FPoint a = pointAt(bar.left, k / 16.0), b = pointAt(bar.right, k / 16.0);
+        EXPECT_LT(std::fabs(b.x - a.x), 0.1 * std::fabs(b.y - a.y)) << k;
+    }
+    const FPoint first = rest.left.points.front(), other = rest.right.points.front();
+    EXPECT_EQ(first, counter[1]);
+    EXPECT_LT(std::fabs(other.y - first.y), 0.03 * std::fabs(other.x - first.x));
+    EXPECT_GT(other.x, 17.6);
 }
 
 // A hairline butted against the thick leg that runs through the point of an "M" ends along

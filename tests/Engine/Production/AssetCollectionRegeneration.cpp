@@ -2521,6 +2521,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
                                                     HeadsApartTerms{.noBarePatchMore = true});
         }
+        // Then the beaks standing up past their bends' outer sides at a notch, on the glyphs as
+        // now chosen (Lora's "S", its rows fanned from the bend's inner side round each beak's
+        // top corner: 18 stitches overlong at 25 mm and 3 at 10 mm, none so, piling 4 layers
+        // against 6).
+        const EmbroideryFont chosen = font;
+        EmbroideryFont notched = chosen;
+        for (auto& [character, glyph] : notched.glyphs)
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true);
+            });
+        log << takeHeadsApartWhereTheySewBetter(font, chosen, notched, trials, HeadsApartTerms{.noBarePatchMore = true});
         log << "\"\n";
     }
     // Then each glyph whose stems, run on down to the top of the feet they stand on, sew it
@@ -2580,11 +2591,52 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kEdgeRowOver = 3.0;
         EmbroideryFont parted = font;
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends);
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partDropsOffBends(rails);
+            });
         const EmbroideryFont before = font;
         log << stem << ": drops parted off their bends in \""
             << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
                                                 HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+        // Then the bowls rising from the end of a bar at a sharp corner, parted so from the bar
+        // on the glyphs as now chosen: the bar runs on across the bowl's end and the bowl starts
+        // along the line of the bar's side, where the bend fanned its rows from the counter's
+        // corner to the bar's outer corner (Lora's "e", 8 stitches overlong at 25 mm, 1 so, its
+        // rows 5.5 degrees off square against 7.0). A layer more at one size is taken where it
+        // piles as many fewer at the other: the bowl's first row lies along the bar's last
+        // (the "e" 5 layers at 25 mm against 4, 3 at 10 mm against 5).
+        EmbroideryFont bowls = font;
+        for (auto& [character, glyph] : bowls.glyphs)
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partDropsOffBends(rails, true);
+            });
+        const EmbroideryFont chosen = font;
+        log << stem << ": bowls parted off their bars in \""
+            << takeHeadsApartWhereTheySewBetter(font, chosen, bowls, trials,
+                                                HeadsApartTerms{.edgeRowOver = kEdgeRowOver,
+                                                                .noBarePatchMore = true,
+                                                                .noLayersMoreOverBoth = true})
+            << "\"\n";
+        // Then the drops parted so with the stroke at each column's start run on through the
+        // corner, where the partings whose rows run least over their strokes ran the other
+        // through (Lora's "Z", its rising serif run through the corner down to the foot's
+        // underside, piled 5 layers at 25 mm where the foot's last piece butted against it;
+        // its foot run on to the serif's outer side, 1 stitch overlong at 25 mm against 11, 4
+        // layers). The stroke run through ends with a row along the other's outer side, which
+        // reads up to 3.4 times the sliver beside it there.
+        constexpr double kThroughEdgeRowOver = 3.4;
+        EmbroideryFont through = font;
+        for (auto& [character, glyph] : through.glyphs)
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
+                return OutlineSatinConversion::partDropsOffBends(rails, false, true);
+            });
+        const EmbroideryFont asChosen = font;
+        log << stem << ": drops parted off their bends, the first stroke run through, in \""
+            << takeHeadsApartWhereTheySewBetter(font, asChosen, through, trials,
+                                                HeadsApartTerms{.edgeRowOver = kThroughEdgeRowOver,
+                                                                .noBarePatchMore = true,
+                                                                .noMoreLayers = true})
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

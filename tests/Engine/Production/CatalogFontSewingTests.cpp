@@ -566,9 +566,13 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     };
     // Glyphs held apart at 25 mm.
     // (Noto Serif's "j", "k", "l" and "u" sew their heads as spurs butt joined to their stems:
-    // the rows beside a head's end, as tall as the head, read against the sliver beside that end.)
+    // the rows beside a head's end, as tall as the head, read against the sliver beside that end.
+    // Lora's "Z" runs its foot on through the corner to its rising serif's outer side, the
+    // foot's last row lying along that side, read against the sliver beside it: 3.33, its
+    // stitches overlong at 25 mm 1 where its bracketed corner, fanned, laid 11.)
     const std::map<std::pair<std::string, std::string>, double> apart = {
         {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
+        {{"quillmarsh-catalog-lora-1", "Z"}, 3.4},
         {{"quillmarsh-catalog-notoserif-1", "j"}, 3.0},
         {{"quillmarsh-catalog-notoserif-1", "k"}, 3.0},
         {{"quillmarsh-catalog-notoserif-1", "l"}, 3.0},
@@ -1287,7 +1291,8 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // laying 12 stitches longer than the stroke they crossed, the "F" and the "L" 5. Parted along
 // the line of one stroke's side, the stroke running through the corner sewing its rows square
 // up to its end and the other's starting along the line, each stands as held here: the most
-// lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+// lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. The "Z" (11 overlong at 25
+// mm, 2 at 10 mm, 8.3° there) is held with its foot run on to its rising serif's outer side.
 TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
 {
     registerLetteringGeneration();
@@ -1297,7 +1302,39 @@ TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
                         {"Ë", 8.2, 5.6, 1},
                         {"T", 8.0, 5.0, 1},
                         {"F", 8.1, 5.4, 1},
-                        {"L", 8.0, 5.1, 1}}}});
+                        {"L", 8.0, 5.1, 1},
+                        {"Z", 8.2, 5.5, 1}}}});
+}
+
+// Lora's "e" rises from the end of its bar round the bowl, the bar's underside turning at a
+// sharp corner up the bowl's outer side: the bend fanned its rows from the counter's corner down
+// to the bar's outer corner, at 25 mm the "e" and its accented forms laying 8 stitches longer
+// than the stroke they crossed (7.0°; 2 at 10 mm, 9.0°). Parted along the line of the bar's
+// top, the bar running on across the bowl's end and the bowl starting along the line, each
+// stands as held here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+TEST(CatalogFontSewing, LorasBowlPartedOffTheEndOfItsBar)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1",
+                       {{"e", 7.9, 5.7, 1},
+                        {"è", 8.0, 5.7, 1},
+                        {"é", 8.0, 5.6, 1},
+                        {"ê", 8.2, 5.6, 1},
+                        {"ë", 7.9, 5.7, 1}}}});
+}
+
+// Lora's "S" ends in beaks standing up past its bends' outer sides at a notch, the bends' inner
+// sides running on round into the beaks': one column fanned its rows from the inner side round
+// each beak's top corner, at 25 mm laying 18 stitches longer than the stroke they crossed
+// (8.4°, 6 layers; 3 at 10 mm, 7.8°). The bends ended square across themselves from the
+// notches' feet and the beaks sewn from their tops down, their rows level, it stands as held
+// here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm, and 4 layers.
+TEST(CatalogFontSewing, LorasNotchedBeaksPartedOffTheirBends)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {{"quillmarsh-catalog-lora-1", {{"S", 8.2, 6.3, 0}}}};
+    expectLeanAtMost(most);
+    expectLayersAtMost(most, 4);
 }
 
 // A stem whose slanted top turns at a sharp corner into a spur too short to be a leg of its
