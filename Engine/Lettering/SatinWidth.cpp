@@ -399,7 +399,10 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
     // middle past that line, moves back onto it as far as the band leaves room, whole: moved
     // row by row, the rails would no longer pair where they were widened. (A column widened
     // only at a narrow end stays where it joins its neighbours; a round foot dipping below the
-    // line and an accent above the cap line grow as they are.)
+    // line and an accent above the cap line grow as they are.) One that stood on both lines (a
+    // leg run on from the cap line down to a vertex on the baseline), still widened past either
+    // by more than half a needle step, is drawn back between them, its heights scaled to the
+    // band: moved whole, it would leave one line as it came back onto the other.
     if (within && drawnWidth && *drawnWidth < minimumMM) {
         auto heightOf = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
             double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -422,6 +425,13 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
             for (auto* rail : {&l, &r})
                 for (auto& q : *rail)
                     q.y += dy;
+        constexpr double kPastLineMM = 0.05;
+        const double from = std::min(lo + dy, top), to = std::max(hi + dy, bottom);
+        if (std::abs(drawnFoot - bottom) <= kOnLineMM && std::abs(drawnTop - top) <= kOnLineMM &&
+            to - from > bottom - top + kPastLineMM && bottom > top)
+            for (auto* rail : {&l, &r})
+                for (auto& q : *rail)
+                    q.y = top + (q.y - from) * (bottom - top) / (to - from);
     }
     left.points = std::move(l);
     right.points = std::move(r);

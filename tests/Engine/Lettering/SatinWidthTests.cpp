@@ -186,6 +186,29 @@ TEST(SatinWidth, ColumnsWidenedWithinTheLinesStayOnThem)
     }
 }
 
+// A hairline standing on both lines (the diagonal of an "M" at 5 mm, run on from its pointed
+// top on the cap line down to the vertex on the baseline), widened, stays between them: it
+// could not be moved back whole onto one line without leaving the other, and rose 0.24 mm past
+// the cap line (Noto Sans's "M", its vertex parted between its legs, 0.16 mm).
+TEST(SatinWidth, AColumnOnBothLinesWidenedStaysBetweenThem)
+{
+    const HeightBand lines{-5, 0};
+    SatinObject leg(ObjectBase(),
+                    SatinRails(Polyline{{{1.0, -5.0}, {1.4, -4.0}, {2.8, 0.0}}, false},
+                               Polyline{{{1.0, -5.0}, {1.9, -4.0}, {3.3, 0.0}}, false}),
+                    SatinParameters());
+    ASSERT_TRUE(widenNarrowSatin(leg, kNarrowestLetteringSatinMM, lines));
+    double top = std::numeric_limits<double>::infinity(), foot = -top;
+    for (const auto* rail : {&leg.rails.left, &leg.rails.right})
+        for (const FPoint& p : rail->points) {
+            top = std::min(top, p.y);
+            foot = std::max(foot, p.y);
+        }
+    EXPECT_GE(top, -5.01);
+    EXPECT_LE(foot, 0.01);
+    EXPECT_NEAR(foot - top, 5, 0.02);
+}
+
 // The right half of Noto Sans's "O" at 5 mm, 0.55 mm wide, as the font draws it: from its foot
 // round to its top, its left rail the inner edge.
 SatinObject halfOfO()

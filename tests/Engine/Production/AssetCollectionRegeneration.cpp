@@ -1660,9 +1660,10 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         EmbroideryFont parted = font;
         for (auto& [character, glyph] : parted.glyphs)
             glyph = withVerticesParted(glyph, kMeetMM);
-        // (A leg's rows running round a flat apex pull out over its top; at 5 mm, where the
-        // trials do not sew, Noto Sans's "M" rose 0.1 mm more so, parted late too, though it then
-        // laid 2 overlong stitches at 25 mm against 13. Such a glyph keeps its vertices.)
+        // (A glyph that rises or dips further so at 5 mm, where the trials do not sew, keeps its
+        // vertices. Noto Sans's "M" rose 0.1 mm more so, its diagonal run on to the baseline
+        // widened past the cap line, until a column standing on both lines was widened between
+        // them; parted, it lays no overlong stitch at 25 mm against 11.)
         constexpr double kFurtherAt5MM = 0.05;
         std::erase_if(parted.glyphs, [&](const auto& entry) {
             auto extentAt5 = [&](const EmbroideryFont::Glyph& glyph) {

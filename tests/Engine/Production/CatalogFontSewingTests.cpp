@@ -1800,7 +1800,10 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // sewn down from the crotch, 5 layers) until they were parted once their other cuts were
 // chosen. Noto Serif's "M", its hairline butted against the thick leg running through its
 // point, fanned the hairline's end from the crotch to lie along the thick leg's side, 18 (up
-// to 6.4 mm); that end sewn to the point, 6.
+// to 6.4 mm); that end sewn to the point, 6. Noto Sans's "M" sewed its bottom vertex down
+// from the crotch in rows fanning below it, 11 (up to 4.9 mm), kept so because parted its
+// diagonal, standing on both the cap line and the baseline, widened at 5 mm past the cap line;
+// parted, none.
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -1818,6 +1821,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-oswald-1", "w", 3, 7},
         {"quillmarsh-catalog-breeserif-1", "W", 10, 4},
         {"quillmarsh-catalog-notoserif-1", "M", 7, 5},
+        {"quillmarsh-catalog-notosans-1", "M", 1, 5},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
