@@ -4128,6 +4128,50 @@ std::optional<std::pair<SatinRails, SatinRails>> railsParted(const SatinRails& r
     return std::make_pair(SatinRails{left->first, right->first}, SatinRails{left->second, right->second});
 }
 
+// A column's rails parted along a line across it, and how far the parts' rows lean (infinite
+// where a part is too short to stand).
+struct LeanParting {
+    std::optional<std::pair<SatinRails, SatinRails>> parts;
+    double lean = std::numeric_limits<double>::infinity();
+};
+
+// The search of the passes that cut a column where its rows lean: `rails` parted along each of
+// `cuts` (lines across the column, in order along it), with how far the two parts' rows lean by
+// `leanOf` where both `fit`.
+template <class LeanOf, class Fits>
+std::vector<LeanParting> railsPartedAcross(const SatinRails& rails, const std::vector<Cut>& cuts,
+                                           const LeanOf& leanOf, const Fits& fits)
+{
+    std::vector<LeanParting> once(cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        once[i].parts = railsParted(rails, cuts[i]);
+        if (once[i].parts && fits(once[i].parts->first) && fits(once[i].parts->second))
+            once[i].lean = leanOf({&once[i].parts->first, &once[i].parts->second});
+    }
+    return once;
+}
+
+// The same search cutting twice: what lies after each parting of `once` whose first part fits,
+// parted again along each later cut that lies `apart(i, j)` from its own, where the three parts
+// fit; `visit(i, j, lean, rest)` for each in turn, `rest` the two parts after the first cut.
+template <class LeanOf, class Fits, class Apart, class Visit>
+void forEachSecondCut(const std::vector<LeanParting>& once, const std::vector<Cut>& cuts, const LeanOf& leanOf,
+                      const Fits& fits, const Apart& apart, const Visit& visit)
+{
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (!once[i].parts || !fits(once[i].parts->first))
+            continue;
+        for (std::size_t j = i + 1; j < cuts.size(); ++j) {
+            if (!apart(i, j))
+                continue;
+            auto rest = railsParted(once[i].parts->second, cuts[j]);
+            if (!rest || !fits(rest->first) || !fits(rest->second))
+                continue;
+            visit(i, j, leanOf({&once[i].parts->first, &rest->first, &rest->second}), std::move(*rest));
+        }
+    }
+}
+
 // A long column whose rails share their length unevenly along it (the bowl of a "c", the spine
 // of an "s", where one rail runs further round a bend than the other does round the next)
 // pairs its rows by their share of each rail's length, and every row leans by as far as the
@@ -4165,17 +4209,7 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
         const Outline outline(ringsOf(pieces[p].area));
         const FPoint startEnd = scaled(add(rails.left.points.front(), rails.right.points.front()), 0.5);
         const FPoint endEnd = scaled(add(rails.left.points.back(), rails.right.points.back()), 0.5);
-        // The cuts by how little the parts' rows lean, each then tried in turn until one parts
-        // the piece into two that sew cleanly.
-        struct Trial {
-            double lean;
-            Cut cut;
-            std::pair<SatinRails, SatinRails> rails;
-        };
-        std::vector<Trial> trials;
-        const double enough = std::min(kLeanGain * before, before - kLeanWorthDegrees * width);
-        // Every cut that parts the rails, for cutting twice.
-        std::vector<Trial> partings;
+        std::vector<Cut> candidates;
         double sinceLast = std::numeric_limits<double>::infinity();
         for (std::size_t j = segment.first + 1; j < segment.last; ++j) {
             sinceLast += s.points[j].distance(s.points[j - 1]);
@@ -4189,16 +4223,27 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
                                    1.6 * s.radius[j] + 2 * cell);
             if (!cut || cut->a.distance(cut->b) > 2.6 * s.radius[j] + 2 * cell)
                 continue;
-            auto parted = railsParted(rails, *cut);
-            if (!parted)
-                continue;
-            const double lean = strokeRowLean(parted->first, s, segment.first, segment.last, cell) +
-                                strokeRowLean(parted->second, s, segment.first, segment.last, cell);
-            if (twice)
-                partings.push_back({lean, *cut, *parted});
-            if (lean < enough)
-                trials.push_back({lean, *cut, std::move(*parted)});
+            candidates.push_back(*cut);
         }
+        auto leanOf = [&](const std::vector<const SatinRails*>& parts) {
+            double sum = 0;
+            for (const SatinRails* part : parts)
+                sum += strokeRowLean(*part, s, segment.first, segment.last, cell);
+            return sum;
+        };
+        auto anyLength = [](const SatinRails&) { return true; };
+        const auto partings = railsPartedAcross(rails, candidates, leanOf, anyLength);
+        // The cuts by how little the parts' rows lean, each then tried in turn until one parts
+        // the piece into two that sew cleanly.
+        struct Trial {
+            double lean;
+            std::size_t cut;
+        };
+        std::vector<Trial> trials;
+        const double enough = std::min(kLeanGain * before, before - kLeanWorthDegrees * width);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (partings[i].parts && partings[i].lean < enough)
+                trials.push_back({partings[i].lean, i});
         std::sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.lean < b.lean; });
         // An area parted along `cut`: the part that the rails `first` run along, then the other.
         auto halvesOf = [&](const PolygonGeometry::Region& area, const Cut& cut,
@@ -4213,12 +4258,13 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
         };
         auto sound = [&](const Piece& piece) { return sewsCleanly(piece, cell) && rowsCover(piece, cell); };
         std::optional<std::pair<Piece, Piece>> best;
-        for (auto& trial : trials) {
-            const auto halves = halvesOf(pieces[p].area, trial.cut, trial.rails.first);
+        for (const auto& trial : trials) {
+            const auto& parted = *partings[trial.cut].parts;
+            const auto halves = halvesOf(pieces[p].area, candidates[trial.cut], parted.first);
             if (!halves)
                 continue;
-            Piece one{std::move(trial.rails.first), halves->first, nullptr, false, pieces[p].held};
-            Piece two{std::move(trial.rails.second), halves->second, nullptr, false, pieces[p].held};
+            Piece one{parted.first, halves->first, nullptr, false, pieces[p].held};
+            Piece two{parted.second, halves->second, nullptr, false, pieces[p].held};
             if (sound(one) && sound(two)) {
                 best = std::make_pair(std::move(one), std::move(two));
                 break;
@@ -4234,32 +4280,26 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
                 std::pair<SatinRails, SatinRails> rest;
             };
             std::vector<Pair> pairs;
-            for (std::size_t i = 0; i < partings.size(); ++i) {
-                const double headLean = strokeRowLean(partings[i].rails.first, s, segment.first, segment.last, cell);
-                for (std::size_t j = i + 1; j < partings.size(); ++j) {
-                    const Cut& cut = partings[j].cut;
-                    if (cut.a.distance(partings[i].cut.a) + cut.b.distance(partings[i].cut.b) <
-                        2 * kShortestPartWidths * width)
-                        continue;
-                    auto rest = railsParted(partings[i].rails.second, cut);
-                    if (!rest)
-                        continue;
-                    const double lean = headLean + strokeRowLean(rest->first, s, segment.first, segment.last, cell) +
-                                        strokeRowLean(rest->second, s, segment.first, segment.last, cell);
-                    if (lean < enoughTwice)
-                        pairs.push_back({lean, i, j, std::move(*rest)});
-                }
-            }
+            auto apart = [&](std::size_t i, std::size_t j) {
+                const Cut& cut = candidates[j];
+                return partings[j].parts && !(cut.a.distance(candidates[i].a) + cut.b.distance(candidates[i].b) <
+                                              2 * kShortestPartWidths * width);
+            };
+            forEachSecondCut(partings, candidates, leanOf, anyLength, apart,
+                             [&](std::size_t i, std::size_t j, double lean, std::pair<SatinRails, SatinRails>&& rest) {
+                                 if (lean < enoughTwice)
+                                     pairs.push_back({lean, i, j, std::move(rest)});
+                             });
             std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.lean < b.lean; });
             for (auto& pair : pairs) {
-                const Trial& one = partings[pair.first];
-                const auto halves = halvesOf(pieces[p].area, one.cut, one.rails.first);
+                const SatinRails& first = partings[pair.first].parts->first;
+                const auto halves = halvesOf(pieces[p].area, candidates[pair.first], first);
                 if (!halves)
                     continue;
-                const auto rest = halvesOf(halves->second, partings[pair.second].cut, pair.rest.first);
+                const auto rest = halvesOf(halves->second, candidates[pair.second], pair.rest.first);
                 if (!rest)
                     continue;
-                Piece head{one.rails.first, halves->first, nullptr, false, pieces[p].held};
+                Piece head{first, halves->first, nullptr, false, pieces[p].held};
                 Piece middle{std::move(pair.rest.first), rest->first, nullptr, false, pieces[p].held};
                 Piece tail{std::move(pair.rest.second), rest->second, nullptr, false, pieces[p].held};
                 if (!sound(head) || !sound(middle) || !sound(tail))
@@ -6779,10 +6819,10 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
     constexpr double kLeanWorthDegrees = 1.5; // and at least this much less
     constexpr double kTwiceWorthDegrees = 1.0; // two cuts: this much less than one
     constexpr double kShortestPartWidths = 1.5;
-    auto leanOf = [](const std::vector<SatinRails>& parts) {
+    auto leanOf = [](const std::vector<const SatinRails*>& parts) {
         std::vector<Piece> pieces;
-        for (const auto& part : parts)
-            pieces.push_back(Piece{part, {}, nullptr});
+        for (const SatinRails* part : parts)
+            pieces.push_back(Piece{*part, {}, nullptr});
         return rowLean(pieces).degrees;
     };
     const MeasuredRail left(column.left), right(column.right);
@@ -6830,35 +6870,25 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
         if (onLeft && onRight && onLeft->distance(*onRight) > 0)
             cuts.push_back(Cut{*onLeft, *onRight});
     }
-    const double before = leanOf({column});
+    const double before = leanOf({&column});
     std::vector<SatinRails> best = {column};
     double bestLean = std::min(kLeanGain * before, before - kLeanWorthDegrees);
-    std::vector<std::optional<std::pair<SatinRails, SatinRails>>> once(cuts.size());
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        once[i] = railsParted(column, cuts[i]);
-        if (!once[i] || !longEnough(once[i]->first) || !longEnough(once[i]->second))
-            continue;
-        if (const double lean = leanOf({once[i]->first, once[i]->second}); lean < bestLean) {
-            bestLean = lean;
-            best = {once[i]->first, once[i]->second};
+    const auto once = railsPartedAcross(column, cuts, leanOf, longEnough);
+    for (const auto& parting : once)
+        if (parting.lean < bestLean) {
+            bestLean = parting.lean;
+            best = {parting.parts->first, parting.parts->second};
         }
-    }
     const double onceLean = best.size() > 1 ? bestLean - kTwiceWorthDegrees : bestLean;
     std::vector<SatinRails> twice;
     double twiceLean = onceLean;
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        if (!once[i] || !longEnough(once[i]->first))
-            continue;
-        for (std::size_t j = i + 1; j < cuts.size(); ++j) {
-            const auto rest = railsParted(once[i]->second, cuts[j]);
-            if (!rest || !longEnough(rest->first) || !longEnough(rest->second))
-                continue;
-            if (const double lean = leanOf({once[i]->first, rest->first, rest->second}); lean < twiceLean) {
-                twiceLean = lean;
-                twice = {once[i]->first, rest->first, rest->second};
-            }
-        }
-    }
+    forEachSecondCut(once, cuts, leanOf, longEnough, [](std::size_t, std::size_t) { return true; },
+                     [&](std::size_t i, std::size_t, double lean, std::pair<SatinRails, SatinRails>&& rest) {
+                         if (lean < twiceLean) {
+                             twiceLean = lean;
+                             twice = {once[i].parts->first, std::move(rest.first), std::move(rest.second)};
+                         }
+                     });
     return twice.empty() ? best : twice;
 }
 
