@@ -2650,6 +2650,58 @@ std::optional<std::size_t> plainColumnOf(const Piece& piece, const std::vector<S
     return piece.held.front();
 }
 
+// The pieces a pass over a region's columns works on: of those the region held as the pass
+// began, the ones that sew as plain columns over more than `samples` samples (plainColumnOf),
+// in order, each as its index and its segment's. Each is found once the pass has worked on those
+// before it, and only while the region's pieces and `spare` more stay under the most a region
+// holds (with no `spare`, however many it holds).
+class PlainColumns {
+public:
+    PlainColumns(const std::vector<Piece>& pieces, const std::vector<Segment>& segments, std::size_t samples,
+                 std::optional<std::size_t> spare = std::nullopt)
+        : pieces_(pieces), segments_(segments), samples_(samples), spare_(spare), count_(pieces.size())
+    {
+    }
+
+    struct End {};
+    class Iterator {
+    public:
+        explicit Iterator(const PlainColumns& of) : of_(of) { settle(); }
+        std::pair<std::size_t, std::size_t> operator*() const { return {piece_, column_}; }
+        Iterator& operator++()
+        {
+            ++piece_;
+            settle();
+            return *this;
+        }
+        bool operator==(End) const { return done_; }
+
+    private:
+        void settle()
+        {
+            for (; piece_ < of_.count_ && (!of_.spare_ || of_.pieces_.size() + *of_.spare_ < kMostPiecesPerRegion);
+                 ++piece_)
+                if (const auto column = plainColumnOf(of_.pieces_[piece_], of_.segments_, of_.samples_)) {
+                    column_ = *column;
+                    return;
+                }
+            done_ = true;
+        }
+        const PlainColumns& of_;
+        std::size_t piece_ = 0, column_ = 0;
+        bool done_ = false;
+    };
+    Iterator begin() const { return Iterator(*this); }
+    End end() const { return {}; }
+
+private:
+    const std::vector<Piece>& pieces_;
+    const std::vector<Segment>& segments_;
+    std::size_t samples_;
+    std::optional<std::size_t> spare_;
+    std::size_t count_;
+};
+
 void fillWhole(const PolygonGeometry::Region& region, const char* reason, std::vector<Piece>& out)
 {
     out.push_back(Piece{std::nullopt, region, reason});
@@ -3880,12 +3932,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     // A serif parted off a diagonal leaves at most this share of the rows running this far over
     // their stroke, none much further over it than before, its rows leaning up to this share more.
     constexpr double kOverlongRatio = 1.25, kOverlongGain = 0.8, kOvershootSlack = 0.1, kSerifLeanGrowth = 1.2;
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 2);
-        if (!column)
-            continue;
-        const Segment& segment = segments[*column];
+    for (const auto [p, column] : PlainColumns(pieces, segments, 2, 1)) {
+        const Segment& segment = segments[column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const double worth = kLeanWorthDegrees * width;
@@ -4650,12 +4698,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kSquarerDegrees = 3.0; // how much squarer the changed columns' rows stand
     const Outline outline(ringsOf(region));
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const std::size_t t = *column;
+    for (const auto [p, t] : PlainColumns(pieces, segments, 4)) {
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -4946,12 +4989,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
     constexpr double kEndShare = 0.5;        // a stem's end cut is at least this share of its width
     constexpr double kEndRunShare = 0.5;     // a stretch with a stub beside its end runs this share of it
     const Outline outline(ringsOf(region));
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const std::size_t t = *column;
+    for (const auto [p, t] : PlainColumns(pieces, segments, 4, 0)) {
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -5344,12 +5382,8 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kNotchShare = 0.5;      // how deep a notch in the stem's outline may be
     const Outline outline(ringsOf(region));
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const Segment segment = segments[*column];
+    for (const auto [p, column] : PlainColumns(pieces, segments, 4)) {
+        const Segment segment = segments[column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;
@@ -5727,12 +5761,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr std::size_t kMostCuts = 4;
     constexpr double kNotchShare = 0.25; // how deep a notch passed over may be, in stroke widths
     const Outline outline(ringsOf(region));
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const std::size_t t = *column;
+    for (const auto [p, t] : PlainColumns(pieces, segments, 4, 1)) {
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -6068,12 +6097,8 @@ void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& le
     constexpr double kArmStraightDegrees = 45.0; // the arm turns this little about the cut
     constexpr double kDropWidths = 0.5;          // the free end hangs this far off its line
     constexpr double kFannedOver = 1.1;          // and its rows, fanned, run this far over their stroke
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 2);
-        if (!column)
-            continue;
-        const Segment& segment = segments[*column];
+    for (const auto [p, column] : PlainColumns(pieces, segments, 2, 1)) {
+        const Segment& segment = segments[column];
         if (bool(segment.startCut) == bool(segment.endCut))
             continue;
         // The arm's way, taken a stroke width back from the cut on the stroke it was cut off
@@ -6916,6 +6941,21 @@ bool pointedEnd(SatinRails& rails, bool front, bool leftRunsOn)
     return true;
 }
 
+// A column's rails as the points along its outer side and along its inner one (`outerLeft`:
+// the outer side is the left rail).
+std::pair<const std::vector<FPoint>&, const std::vector<FPoint>&> sidesOf(const SatinRails& rails, bool outerLeft)
+{
+    return {(outerLeft ? rails.left : rails.right).points, (outerLeft ? rails.right : rails.left).points};
+}
+
+// Rails from the points along a column's outer side and its inner one, the outer on the left
+// where `outerLeft`.
+SatinRails railsFromSides(std::vector<FPoint> outer, std::vector<FPoint> inner, bool outerLeft)
+{
+    Polyline first{std::move(outer), false}, second{std::move(inner), false};
+    return outerLeft ? SatinRails(std::move(first), std::move(second)) : SatinRails(std::move(second), std::move(first));
+}
+
 } // namespace
 
 double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
@@ -7019,8 +7059,7 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     // The beak at the column's end, with `outerLeft` its outer side on the left rail: the column
     // up to the beak, and the beak. Nothing where the end is not such a beak.
     auto partEnd = [&](const SatinRails& rails, bool outerLeft) -> std::optional<std::vector<SatinRails>> {
-        const auto& o = (outerLeft ? rails.left : rails.right).points;
-        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        const auto& [o, in] = sidesOf(rails, outerLeft);
         if (o.size() < 3 || in.size() < 2)
             return std::nullopt;
         const FPoint end = o.back(), innerEnd = in.back();
@@ -7081,21 +7120,16 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
         std::vector<FPoint> beakOuter(o.begin() + std::ptrdiff_t(c), o.end());
         std::vector<FPoint> beakInner = {square};
         beakInner.insert(beakInner.end(), in.begin() + std::ptrdiff_t(s), in.end());
-        auto railsOf = [&](std::vector<FPoint> outer, std::vector<FPoint> inner) {
-            Polyline first{std::move(outer), false}, second{std::move(inner), false};
-            return outerLeft ? SatinRails(std::move(first), std::move(second))
-                             : SatinRails(std::move(second), std::move(first));
-        };
-        std::vector<SatinRails> parted = {railsOf(std::move(bendOuter), std::move(bendInner))};
+        std::vector<SatinRails> parted = {railsFromSides(std::move(bendOuter), std::move(bendInner), outerLeft)};
         if (!capsApart || depth(meet) - reach <= tolerance) {
             // (The beak sewn whole from the line: its rails start together where the line meets
             // the outer rail, the inner one down the line.)
             beakOuter.insert(beakOuter.begin(), capOuter.begin(), capOuter.end() - 1);
             beakInner.front() = meet;
         } else {
-            parted.push_back(railsOf(std::move(capOuter), std::move(capInner)));
+            parted.push_back(railsFromSides(std::move(capOuter), std::move(capInner), outerLeft));
         }
-        parted.push_back(railsOf(std::move(beakOuter), std::move(beakInner)));
+        parted.push_back(railsFromSides(std::move(beakOuter), std::move(beakInner), outerLeft));
         return parted;
     };
     // (An end split at its tip, its rails closing to a point on the line between the end's
@@ -7273,8 +7307,7 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
         double over = 0;
     };
     auto part = [&](const SatinRails& rails, bool outerLeft, double degrees) -> std::optional<Parted> {
-        const auto& o = (outerLeft ? rails.left : rails.right).points;
-        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        const auto& [o, in] = sidesOf(rails, outerLeft);
         if (o.size() < 3 || in.size() < 2)
             return std::nullopt;
         // The outer corner, where the outer rail turns most, with a straight side on either hand.
@@ -7338,13 +7371,8 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
         std::vector<FPoint> dropOuter = {*knife};
         dropOuter.insert(dropOuter.end(), o.begin() + std::ptrdiff_t(after), o.end());
         std::vector<FPoint> dropInner(in.begin() + std::ptrdiff_t(m), in.end());
-        auto railsOf = [&](std::vector<FPoint> outer, std::vector<FPoint> inner) {
-            Polyline first{std::move(outer), false}, second{std::move(inner), false};
-            return outerLeft ? SatinRails(std::move(first), std::move(second))
-                             : SatinRails(std::move(second), std::move(first));
-        };
-        Parted out{railsOf(std::move(armOuter), std::move(armInner)),
-                   railsOf(std::move(dropOuter), std::move(dropInner))};
+        Parted out{railsFromSides(std::move(armOuter), std::move(armInner), outerLeft),
+                   railsFromSides(std::move(dropOuter), std::move(dropInner), outerLeft)};
         // (Neither piece a sliver along the line: each runs on along both its rails for a share
         // of the other rail and of the narrower stroke's width at least.)
         for (const SatinRails* piece : {&out.arm, &out.drop})
