@@ -1385,6 +1385,26 @@ TrueTypeConversion::Options asCatalogFontsAreConverted(TrueTypeConversion::Optio
     return options;
 }
 
+// A whole-font choice: the font as `choose` converts it with `with` and, where `with` sets
+// `flag` (and `tried`), also without it, the two chosen side by side (each glyph on its own,
+// sharing the trials); `keep` then keeps glyphs of the second in the first, its characters
+// going to `log` as `what`, after what the second choice logged.
+template <typename Choose, typename Keep>
+EmbroideryFont chosenWithAndWithout(const TrueTypeConversion::Options& with, bool OutlineSatinConversion::Options::*flag,
+                                    bool tried, const Choose& choose, const Keep& keep, const std::string& what,
+                                    std::ostream& log)
+{
+    if (!tried || !(with.outline.*flag))
+        return choose(with, log);
+    TrueTypeConversion::Options withoutOptions = with;
+    withoutOptions.outline.*flag = false;
+    EmbroideryFont chosen, without;
+    std::ostringstream withoutLog;
+    sideBySide([&] { chosen = choose(with, log); }, [&] { without = choose(withoutOptions, withoutLog); });
+    log << withoutLog.str() << what << " in \"" << keep(chosen, without) << "\"\n";
+    return chosen;
+}
+
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
 // `log`. Without `accents`, only the characters the options name. With `shared`, its glyphs'
 // trials are shared with the other choices of the font.
@@ -1525,46 +1545,34 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // (The two ways are chosen side by side, as are the ways chosen between below: each glyph
     // is chosen on its own, and they share the trials.)
     auto cleanestWith = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
-        if (!with.outline.squareStretchesAtBends)
-            return chosenWith(with, log);
-        TrueTypeConversion::Options wholeOptions = with;
-        wholeOptions.outline.squareStretchesAtBends = false;
-        EmbroideryFont chosen, whole;
-        std::ostringstream wholeLog;
-        sideBySide([&] { chosen = chosenWith(with, log); }, [&] { whole = chosenWith(wholeOptions, wholeLog); });
-        log << wholeLog.str() << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
-            << (with.outline.flatEnds ? "" : " (ends at their tips)") << ": stretches as one column in \""
-            << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
-        return chosen;
+        return chosenWithAndWithout(
+            with, &OutlineSatinConversion::Options::squareStretchesAtBends, true, chosenWith,
+            [&](EmbroideryFont& chosen, const EmbroideryFont& whole) {
+                return keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true);
+            },
+            stem + (with.outline.squareHookedEnds ? "" : " (heads whole)") +
+                (with.outline.flatEnds ? "" : " (ends at their tips)") + ": stretches as one column",
+            log);
     };
     // Each way of converting then keeps the free ends split at their tips where starting the
     // rails at a flat end's corners sews worse in any way, all else chosen the same way.
     auto withEndsChosen = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
-        if (!with.outline.flatEnds)
-            return cleanestWith(with, log);
-        TrueTypeConversion::Options tipOptions = with;
-        tipOptions.outline.flatEnds = false;
-        EmbroideryFont chosen, tips;
-        std::ostringstream tipsLog;
-        sideBySide([&] { chosen = cleanestWith(with, log); }, [&] { tips = cleanestWith(tipOptions, tipsLog); });
-        log << tipsLog.str() << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
-            << ": ends split at their tips in \"" << keepTipsWhereFlatEndsSewWorse(chosen, tips, trials) << "\"\n";
-        return chosen;
+        return chosenWithAndWithout(
+            with, &OutlineSatinConversion::Options::flatEnds, true, cleanestWith,
+            [&](EmbroideryFont& chosen, const EmbroideryFont& tips) {
+                return keepTipsWhereFlatEndsSewWorse(chosen, tips, trials);
+            },
+            stem + (with.outline.squareHookedEnds ? "" : " (heads whole)") + ": ends split at their tips", log);
     };
     // And, in a font not drawn with hooked heads, the stems kept whole under such heads, all
     // else chosen the same way, where the cuts sew a glyph any worse.
-    EmbroideryFont font;
-    if (!hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareHookedEnds) {
-        TrueTypeConversion::Options wholeOptions = fontOptions;
-        wholeOptions.outline.squareHookedEnds = false;
-        EmbroideryFont whole;
-        std::ostringstream wholeLog;
-        sideBySide([&] { font = withEndsChosen(fontOptions, log); }, [&] { whole = withEndsChosen(wholeOptions, wholeLog); });
-        log << wholeLog.str() << stem << ": stems whole under hooked heads in \""
-            << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials) << "\"\n";
-    } else {
-        font = withEndsChosen(fontOptions, log);
-    }
+    EmbroideryFont font = chosenWithAndWithout(
+        fontOptions, &OutlineSatinConversion::Options::squareHookedEnds,
+        !hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds, withEndsChosen,
+        [&](EmbroideryFont& chosen, const EmbroideryFont& whole) {
+            return keepStemsWholeUnlessCutSewsNoWorse(chosen, whole, trials);
+        },
+        stem + ": stems whole under hooked heads", log);
     // Then each glyph whose stubs beside its stems' ends, parted off, sew it better takes them
     // so: a glyph the conversion with them (`ends`) converts otherwise than without, held against
     // its form as chosen, is kept only where it sews better (as stubs and joins are judged).
