@@ -2650,11 +2650,11 @@ std::optional<std::size_t> plainColumnOf(const Piece& piece, const std::vector<S
     return piece.held.front();
 }
 
-// The pieces a pass over a region's columns works on: of those the region held as the pass
-// began, the ones that sew as plain columns over more than `samples` samples (plainColumnOf),
-// in order, each as its index and its segment's. Each is found once the pass has worked on those
-// before it, and only while the region's pieces and `spare` more stay under the most a region
-// holds (with no `spare`, however many it holds).
+// What a pass over a region's columns works on: of what the region held as the pass began,
+// each entry that sews as a plain column over more than `samples` samples (plainColumnOf), in
+// order, as its index and its segment's. Each is found once the pass has worked on those before
+// it, and only while the region's count and `spare` more stay under kMostPiecesPerRegion (with
+// no `spare`, however many it holds).
 class PlainColumns {
 public:
     PlainColumns(const std::vector<Piece>& pieces, const std::vector<Segment>& segments, std::size_t samples,
