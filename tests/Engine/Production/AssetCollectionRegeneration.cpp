@@ -554,6 +554,80 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
     return best;
 }
 
+// An accented letter whose outlines draw regions of its plain letter's, only moved sideways
+// (by `shift`): its regions and the plain letter's as converted, and which plain region each
+// of its own is drawn as.
+struct DrawnOnPlainLetter {
+    std::string base;
+    std::vector<PolygonGeometry::Region> plainRegions, accentedRegions;
+    std::vector<std::optional<std::size_t>> drawnAs;
+    std::set<std::size_t> shared;
+    double shift = 0;
+};
+
+// The accented letters of the font drawn on their plain letters, by character.
+std::map<std::string, DrawnOnPlainLetter> accentedLettersDrawnOnPlain(const EmbroideryFont& font,
+                                                                      const std::filesystem::path& source,
+                                                                      const TrueTypeConversion::Options& options)
+{
+    const OutlineFont face = OutlineFont::open(source);
+    std::map<std::string, DrawnOnPlainLetter> drawn;
+    for (const auto& [character, glyph] : font.glyphs) {
+        if (kAccented.find(character) == std::string::npos)
+            continue;
+        DrawnOnPlainLetter on;
+        on.base = fontsurvey::baseLetterOf(character);
+        if (!font.glyphs.contains(on.base))
+            continue;
+        on.plainRegions = TrueTypeConversion::convertedRegions(face, on.base, options);
+        on.accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
+        // Each accented region drawn as one of the plain letter's, and the shift between them.
+        on.drawnAs.resize(on.accentedRegions.size());
+        std::optional<double> shift;
+        bool consistent = true;
+        for (std::size_t a = 0; a < on.accentedRegions.size(); ++a)
+            for (std::size_t p = 0; p < on.plainRegions.size() && !on.drawnAs[a]; ++p)
+                if (const auto dx = sidewaysShift(on.accentedRegions[a], on.plainRegions[p]);
+                    dx && !on.shared.contains(p)) {
+                    on.drawnAs[a] = p;
+                    on.shared.insert(p);
+                    consistent = consistent && (!shift || std::fabs(*shift - *dx) < 0.0015);
+                    shift = dx;
+                }
+        if (on.shared.empty() || !consistent)
+            continue;
+        on.shift = *shift;
+        drawn.emplace(character, std::move(on));
+    }
+    return drawn;
+}
+
+// What of an accented letter drawn on its plain letter (`on`) outlasts its sewing as the plain
+// letter: its components outside the plain letter's regions, named and trimmed afresh, and where
+// among them the plain letter's stand (an empty entry).
+std::vector<std::optional<EmbroideryFont::Component>> keptOverPlainLetter(const EmbroideryFont::Glyph& glyph,
+                                                                          const DrawnOnPlainLetter& on)
+{
+    std::vector<std::optional<EmbroideryFont::Component>> kept;
+    bool placed = false;
+    for (auto component : glyph.components) {
+        if (on.drawnAs[regionOf(component, on.accentedRegions)]) {
+            if (!std::exchange(placed, true))
+                kept.emplace_back();
+            continue;
+        }
+        std::visit(
+            [](auto& object) {
+                object.base.id = Uuid();
+                object.base.name.clear();
+                object.base.trimBefore.reset();
+            },
+            component.value);
+        kept.emplace_back(std::move(component));
+    }
+    return kept;
+}
+
 // An accented letter is converted from its own outline, and sewn alone with its accent its
 // letter may be chosen in another form than the plain letter's (the stems of "ñ" kept as one
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
@@ -566,46 +640,28 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
 std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const std::filesystem::path& source,
                                                   const TrueTypeConversion::Options& options)
 {
-    const OutlineFont face = OutlineFont::open(source);
+    const auto drawn = accentedLettersDrawnOnPlain(font, source, options);
     std::string rebuilt;
     for (auto& [character, glyph] : font.glyphs) {
-        if (kAccented.find(character) == std::string::npos)
+        const auto found = drawn.find(character);
+        if (found == drawn.end())
             continue;
-        const std::string base = fontsurvey::baseLetterOf(character);
-        const auto plain = font.glyphs.find(base);
-        if (plain == font.glyphs.end())
-            continue;
-        const auto plainRegions = TrueTypeConversion::convertedRegions(face, base, options);
-        const auto accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
-        // Each accented region drawn as one of the plain letter's, and the shift between them.
-        std::vector<std::optional<std::size_t>> drawnAs(accentedRegions.size());
-        std::set<std::size_t> shared;
-        std::optional<double> shift;
-        bool consistent = true;
-        for (std::size_t a = 0; a < accentedRegions.size(); ++a)
-            for (std::size_t p = 0; p < plainRegions.size() && !drawnAs[a]; ++p)
-                if (const auto dx = sidewaysShift(accentedRegions[a], plainRegions[p]); dx && !shared.contains(p)) {
-                    drawnAs[a] = p;
-                    shared.insert(p);
-                    consistent = consistent && (!shift || std::fabs(*shift - *dx) < 0.0015);
-                    shift = dx;
-                }
-        if (shared.empty() || !consistent)
-            continue;
+        const DrawnOnPlainLetter& on = found->second;
+        const auto plain = font.glyphs.find(on.base);
         std::vector<EmbroideryFont::Component> components;
         bool placed = false;
         for (const auto& component : glyph.components) {
-            if (!drawnAs[regionOf(component, accentedRegions)]) {
+            if (!on.drawnAs[regionOf(component, on.accentedRegions)]) {
                 components.push_back(component);
                 continue;
             }
             if (std::exchange(placed, true))
                 continue;
             for (auto letter : plain->second.components)
-                if (shared.contains(regionOf(letter, plainRegions))) {
+                if (on.shared.contains(regionOf(letter, on.plainRegions))) {
                     forEachPolyline(letter, [&](Polyline& line) {
                         for (auto& p : line.points)
-                            p.x += *shift;
+                            p.x += on.shift;
                     });
                     components.push_back(std::move(letter));
                 }
@@ -2372,6 +2428,38 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": slanted flat ends split at their corners in \"" << taken << "\" (of \""
             << slantedOptions.characters << "\")\n";
     }
+    // An accented letter drawn on its plain letter is sewn as that letter at the end (below),
+    // keeping of its own form only its accent and where the letter stands among its components:
+    // where none of the trials that follow would change those, it is left out of them, its
+    // forms judged for nothing.
+    constexpr std::pair<bool, bool> kBeakForms[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    const EmbroideryFont converted = TrueTypeConversion::convertFile(source, asCatalogFontsAreConverted(options)).font;
+    auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
+    };
+    std::set<std::string> builtOnPlain;
+    for (const auto& [character, on] : accentedLettersDrawnOnPlain(font, source, options)) {
+        const EmbroideryFont::Glyph& glyph = font.glyphs.at(character);
+        // Each form tried, with the form it is tried against.
+        std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried;
+        for (const auto& [capsApart, bendsCut] : kBeakForms)
+            tried.emplace_back(glyph, withBeaksParted(glyph, capsApart, bendsCut));
+        if (const auto drawn = converted.glyphs.find(character); drawn != converted.glyphs.end())
+            for (const bool capsApart : {true, false})
+                tried.emplace_back(drawn->second, withBeaksParted(drawn->second, capsApart, true));
+        for (const double shortOfTopMM : {0.0, 0.06})
+            tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, endLevel));
+        tried.emplace_back(glyph, withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends));
+        const auto kept = keptOverPlainLetter(glyph, on);
+        if (std::all_of(tried.begin(), tried.end(), [&](const auto& form) {
+                return GlyphTrials::sameForm(form.first, form.second) || keptOverPlainLetter(form.second, on) == kept;
+            }))
+            builtOnPlain.insert(character);
+    }
+    auto withoutBuiltOnPlain = [&](EmbroideryFont tried) {
+        std::erase_if(tried.glyphs, [&](const auto& entry) { return builtOnPlain.contains(entry.first); });
+        return tried;
+    };
     // Then each glyph whose beaks, parted off their bends, sew it better takes them so, judged
     // as diagonals' heads apart are: the beak's rows stand square across it, where the bend's
     // rows reached from the inner side's end over the corner (Bree Serif's "S", 15 stitches
@@ -2394,8 +2482,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kLeanSlackDegrees = 1.0, kOverlongShare = 0.5;
         const EmbroideryFont before = font;
         log << stem << ": beaks parted off their bends in \"";
-        for (const auto& [capsApart, bendsCut] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
-            EmbroideryFont parted = before;
+        for (const auto& [capsApart, bendsCut] : kBeakForms) {
+            EmbroideryFont parted = withoutBuiltOnPlain(before);
             for (auto& [character, glyph] : parted.glyphs)
                 glyph = withBeaksParted(glyph, capsApart, bendsCut);
             for (const HeadsApartTerms& terms : {HeadsApartTerms{.noBarePatchMore = true,
@@ -2411,9 +2499,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // cut twice so, 3 and 6 stitches overlong at 10 and 25 mm, fanning its rows from the top
         // beak's inner corner; its beaks parted off one column and the bend cut once, 1 and none,
         // its rows 6.7 and 6.1 degrees off square against 8.2 and 6.6).
-        const EmbroideryFont converted = TrueTypeConversion::convertFile(source, asCatalogFontsAreConverted(options)).font;
         for (const bool capsApart : {true, false}) {
-            EmbroideryFont parted = converted;
+            EmbroideryFont parted = withoutBuiltOnPlain(converted);
             for (auto& [character, glyph] : parted.glyphs)
                 glyph = withBeaksParted(glyph, capsApart, true);
             log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
@@ -2432,10 +2519,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // ends of the foot's rows beside it: Bree Serif's "H").
     for (const double shortOfTopMM : {0.0, 0.06}) {
         const EmbroideryFont before = font;
-        EmbroideryFont level = before;
-        auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
-            OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
-        };
+        EmbroideryFont level = withoutBuiltOnPlain(before);
         for (auto& [character, glyph] : level.glyphs)
             glyph = withVerticesParted(glyph, shortOfTopMM, endLevel);
         std::erase_if(level.glyphs, [&](const auto& entry) {
@@ -2464,7 +2548,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // through the corner, laid its last rows along the foot, 3.3 times the sliver beside them).
     {
         constexpr double kEdgeRowOver = 3.0;
-        EmbroideryFont parted = font;
+        EmbroideryFont parted = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : parted.glyphs)
             glyph = withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends);
         const EmbroideryFont before = font;
