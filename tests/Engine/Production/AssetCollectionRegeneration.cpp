@@ -628,6 +628,35 @@ std::vector<std::optional<EmbroideryFont::Component>> keptOverPlainLetter(const 
     return kept;
 }
 
+// The accented letters of `font` drawn on their plain letters whose accent, and where the
+// letter stands among their components, none of the forms they are tried in changes:
+// `formsOf(character, glyph)` gives each form tried with the form it is tried against (a form
+// the same as that one is not judged). Sewn as their plain letters once the trials are done,
+// such letters are judged in them for nothing.
+template <typename FormsOf>
+std::set<std::string> accentedLettersTriedForNothing(const EmbroideryFont& font, const std::filesystem::path& source,
+                                                     const TrueTypeConversion::Options& options, const FormsOf& formsOf)
+{
+    std::set<std::string> characters;
+    for (const auto& [character, on] : accentedLettersDrawnOnPlain(font, source, options)) {
+        const EmbroideryFont::Glyph& glyph = font.glyphs.at(character);
+        const auto kept = keptOverPlainLetter(glyph, on);
+        const std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried = formsOf(character, glyph);
+        if (std::all_of(tried.begin(), tried.end(), [&](const auto& form) {
+                return GlyphTrials::sameForm(form.first, form.second) || keptOverPlainLetter(form.second, on) == kept;
+            }))
+            characters.insert(character);
+    }
+    return characters;
+}
+
+// The font without the glyphs of `characters`.
+EmbroideryFont withoutCharacters(EmbroideryFont font, const std::set<std::string>& characters)
+{
+    std::erase_if(font.glyphs, [&](const auto& entry) { return characters.contains(entry.first); });
+    return font;
+}
+
 // An accented letter is converted from its own outline, and sewn alone with its accent its
 // letter may be chosen in another form than the plain letter's (the stems of "ñ" kept as one
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
@@ -1712,11 +1741,14 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // together (Noto Serif's "W", parted so, 8.9 and 7.3 degrees against 8.4 and 5.9 for 5 fewer).
     // (Taken so before the other cuts, a glyph kept a form they then cut better.)
     constexpr int kFewerToLeanMoreAtBoth = 10;
+    constexpr double kVertexMeetMM = 0.1;
+    // (The accented letters left out of the late trials, below.)
+    std::set<std::string> builtOnPlain;
     auto partVerticesWhereTheySewBetter = [&](bool late) {
-        constexpr double kMeetMM = 0.1, kLeanSlackDegrees = 4.5, kOverlongShare = 0.5, kMoreAt10Share = 0.25;
-        EmbroideryFont parted = font;
+        constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5, kMoreAt10Share = 0.25;
+        EmbroideryFont parted = withoutCharacters(font, builtOnPlain);
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withVerticesParted(glyph, kMeetMM);
+            glyph = withVerticesParted(glyph, kVertexMeetMM);
         // (A leg's rows running round a flat apex pull out over its top; at 5 mm, where the
         // trials do not sew, Noto Sans's "M" rose 0.1 mm more so, parted late too, though it then
         // laid 2 overlong stitches at 25 mm against 13. Such a glyph keeps its vertices.)
@@ -2215,14 +2247,23 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // point, fanned its end's rows out from the crotch to lie along the thick leg's side, 6.4 mm
     // long: 18 stitches overlong at 25 mm and 13 at 10 mm, 6 and 10 so, its rows 4.6 and 8.3
     // degrees off square against 5.7 and 8.6).
+    // (An accented letter drawn on its plain letter is sewn as that letter once these trials are
+    // done, below: where none of them would change its accent or where its letter stands, it is
+    // left out of them.)
+    auto pointedEnds = +[](std::vector<std::optional<SatinRails>>& columns, double) {
+        OutlineSatinConversion::pointEndsAlongCuts(columns);
+    };
+    builtOnPlain = accentedLettersTriedForNothing(
+        font, source, options, [&](const std::string&, const EmbroideryFont::Glyph& glyph) {
+            return std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>>{
+                {glyph, withVerticesParted(glyph, kVertexMeetMM)}, {glyph, withVerticesParted(glyph, 0, pointedEnds)}};
+        });
     partVerticesWhereTheySewBetter(true);
     {
         constexpr double kLeanSlackDegrees = 2.0, kOverlongShare = 0.5;
-        EmbroideryFont pointed = font;
+        EmbroideryFont pointed = withoutCharacters(font, builtOnPlain);
         for (auto& [character, glyph] : pointed.glyphs)
-            glyph = withVerticesParted(glyph, 0, [](std::vector<std::optional<SatinRails>>& columns, double) {
-                OutlineSatinConversion::pointEndsAlongCuts(columns);
-            });
+            glyph = withVerticesParted(glyph, 0, pointedEnds);
         log << stem << ": ends along slanted cuts sewn to a point in \""
             << takeHeadsApartWhereTheySewBetter(
                    font, font, pointed, trials,
@@ -2437,29 +2478,20 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
         OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
     };
-    std::set<std::string> builtOnPlain;
-    for (const auto& [character, on] : accentedLettersDrawnOnPlain(font, source, options)) {
-        const EmbroideryFont::Glyph& glyph = font.glyphs.at(character);
-        // Each form tried, with the form it is tried against.
-        std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried;
-        for (const auto& [capsApart, bendsCut] : kBeakForms)
-            tried.emplace_back(glyph, withBeaksParted(glyph, capsApart, bendsCut));
-        if (const auto drawn = converted.glyphs.find(character); drawn != converted.glyphs.end())
-            for (const bool capsApart : {true, false})
-                tried.emplace_back(drawn->second, withBeaksParted(drawn->second, capsApart, true));
-        for (const double shortOfTopMM : {0.0, 0.06})
-            tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, endLevel));
-        tried.emplace_back(glyph, withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends));
-        const auto kept = keptOverPlainLetter(glyph, on);
-        if (std::all_of(tried.begin(), tried.end(), [&](const auto& form) {
-                return GlyphTrials::sameForm(form.first, form.second) || keptOverPlainLetter(form.second, on) == kept;
-            }))
-            builtOnPlain.insert(character);
-    }
-    auto withoutBuiltOnPlain = [&](EmbroideryFont tried) {
-        std::erase_if(tried.glyphs, [&](const auto& entry) { return builtOnPlain.contains(entry.first); });
-        return tried;
-    };
+    const std::set<std::string> builtOnPlain = accentedLettersTriedForNothing(
+        font, source, options, [&](const std::string& character, const EmbroideryFont::Glyph& glyph) {
+            std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried;
+            for (const auto& [capsApart, bendsCut] : kBeakForms)
+                tried.emplace_back(glyph, withBeaksParted(glyph, capsApart, bendsCut));
+            if (const auto drawn = converted.glyphs.find(character); drawn != converted.glyphs.end())
+                for (const bool capsApart : {true, false})
+                    tried.emplace_back(drawn->second, withBeaksParted(drawn->second, capsApart, true));
+            for (const double shortOfTopMM : {0.0, 0.06})
+                tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, endLevel));
+            tried.emplace_back(glyph, withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends));
+            return tried;
+        });
+    auto withoutBuiltOnPlain = [&](EmbroideryFont tried) { return withoutCharacters(std::move(tried), builtOnPlain); };
     // Then each glyph whose beaks, parted off their bends, sew it better takes them so, judged
     // as diagonals' heads apart are: the beak's rows stand square across it, where the bend's
     // rows reached from the inner side's end over the corner (Bree Serif's "S", 15 stitches
