@@ -2650,6 +2650,58 @@ std::optional<std::size_t> plainColumnOf(const Piece& piece, const std::vector<S
     return piece.held.front();
 }
 
+// What a pass over a region's columns works on: of what the region held as the pass began,
+// each entry that sews as a plain column over more than `samples` samples (plainColumnOf), in
+// order, as its index and its segment's. Each is found once the pass has worked on those before
+// it, and only while the region's count and `spare` more stay under kMostPiecesPerRegion (with
+// no `spare`, however many it holds).
+class PlainColumns {
+public:
+    PlainColumns(const std::vector<Piece>& pieces, const std::vector<Segment>& segments, std::size_t samples,
+                 std::optional<std::size_t> spare = std::nullopt)
+        : pieces_(pieces), segments_(segments), samples_(samples), spare_(spare), count_(pieces.size())
+    {
+    }
+
+    struct End {};
+    class Iterator {
+    public:
+        explicit Iterator(const PlainColumns& of) : of_(of) { settle(); }
+        std::pair<std::size_t, std::size_t> operator*() const { return {piece_, column_}; }
+        Iterator& operator++()
+        {
+            ++piece_;
+            settle();
+            return *this;
+        }
+        bool operator==(End) const { return done_; }
+
+    private:
+        void settle()
+        {
+            for (; piece_ < of_.count_ && (!of_.spare_ || of_.pieces_.size() + *of_.spare_ < kMostPiecesPerRegion);
+                 ++piece_)
+                if (const auto column = plainColumnOf(of_.pieces_[piece_], of_.segments_, of_.samples_)) {
+                    column_ = *column;
+                    return;
+                }
+            done_ = true;
+        }
+        const PlainColumns& of_;
+        std::size_t piece_ = 0, column_ = 0;
+        bool done_ = false;
+    };
+    Iterator begin() const { return Iterator(*this); }
+    End end() const { return {}; }
+
+private:
+    const std::vector<Piece>& pieces_;
+    const std::vector<Segment>& segments_;
+    std::size_t samples_;
+    std::optional<std::size_t> spare_;
+    std::size_t count_;
+};
+
 void fillWhole(const PolygonGeometry::Region& region, const char* reason, std::vector<Piece>& out)
 {
     out.push_back(Piece{std::nullopt, region, reason});
@@ -4019,12 +4071,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     // A serif parted off a diagonal leaves at most this share of the rows running this far over
     // their stroke, none much further over it than before, its rows leaning up to this share more.
     constexpr double kOverlongRatio = 1.25, kOverlongGain = 0.8, kOvershootSlack = 0.1, kSerifLeanGrowth = 1.2;
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 2);
-        if (!column)
-            continue;
-        const Segment& segment = segments[*column];
+    for (const auto [p, column] : PlainColumns(pieces, segments, 2, 1)) {
+        const Segment& segment = segments[column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const double worth = kLeanWorthDegrees * width;
@@ -4267,6 +4315,50 @@ std::optional<std::pair<SatinRails, SatinRails>> railsParted(const SatinRails& r
     return std::make_pair(SatinRails{left->first, right->first}, SatinRails{left->second, right->second});
 }
 
+// A column's rails parted along a line across it, and how far the parts' rows lean (infinite
+// where a part is too short to stand).
+struct LeanParting {
+    std::optional<std::pair<SatinRails, SatinRails>> parts;
+    double lean = std::numeric_limits<double>::infinity();
+};
+
+// The search of the passes that cut a column where its rows lean: `rails` parted along each of
+// `cuts` (lines across the column, in order along it), with how far the two parts' rows lean by
+// `leanOf` where both `fit`.
+template <class LeanOf, class Fits>
+std::vector<LeanParting> railsPartedAcross(const SatinRails& rails, const std::vector<Cut>& cuts,
+                                           const LeanOf& leanOf, const Fits& fits)
+{
+    std::vector<LeanParting> once(cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        once[i].parts = railsParted(rails, cuts[i]);
+        if (once[i].parts && fits(once[i].parts->first) && fits(once[i].parts->second))
+            once[i].lean = leanOf({&once[i].parts->first, &once[i].parts->second});
+    }
+    return once;
+}
+
+// The same search cutting twice: what lies after each parting of `once` whose first part fits,
+// parted again along each later cut that lies `apart(i, j)` from its own, where the three parts
+// fit; `visit(i, j, lean, rest)` for each in turn, `rest` the two parts after the first cut.
+template <class LeanOf, class Fits, class Apart, class Visit>
+void forEachSecondCut(const std::vector<LeanParting>& once, const std::vector<Cut>& cuts, const LeanOf& leanOf,
+                      const Fits& fits, const Apart& apart, const Visit& visit)
+{
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (!once[i].parts || !fits(once[i].parts->first))
+            continue;
+        for (std::size_t j = i + 1; j < cuts.size(); ++j) {
+            if (!apart(i, j))
+                continue;
+            auto rest = railsParted(once[i].parts->second, cuts[j]);
+            if (!rest || !fits(rest->first) || !fits(rest->second))
+                continue;
+            visit(i, j, leanOf({&once[i].parts->first, &rest->first, &rest->second}), std::move(*rest));
+        }
+    }
+}
+
 // A long column whose rails share their length unevenly along it (the bowl of a "c", the spine
 // of an "s", where one rail runs further round a bend than the other does round the next)
 // pairs its rows by their share of each rail's length, and every row leans by as far as the
@@ -4304,17 +4396,7 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
         const Outline outline(ringsOf(pieces[p].area));
         const FPoint startEnd = scaled(add(rails.left.points.front(), rails.right.points.front()), 0.5);
         const FPoint endEnd = scaled(add(rails.left.points.back(), rails.right.points.back()), 0.5);
-        // The cuts by how little the parts' rows lean, each then tried in turn until one parts
-        // the piece into two that sew cleanly.
-        struct Trial {
-            double lean;
-            Cut cut;
-            std::pair<SatinRails, SatinRails> rails;
-        };
-        std::vector<Trial> trials;
-        const double enough = std::min(kLeanGain * before, before - kLeanWorthDegrees * width);
-        // Every cut that parts the rails, for cutting twice.
-        std::vector<Trial> partings;
+        std::vector<Cut> candidates;
         double sinceLast = std::numeric_limits<double>::infinity();
         for (std::size_t j = segment.first + 1; j < segment.last; ++j) {
             sinceLast += s.points[j].distance(s.points[j - 1]);
@@ -4328,16 +4410,27 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
                                    1.6 * s.radius[j] + 2 * cell);
             if (!cut || cut->a.distance(cut->b) > 2.6 * s.radius[j] + 2 * cell)
                 continue;
-            auto parted = railsParted(rails, *cut);
-            if (!parted)
-                continue;
-            const double lean = strokeRowLean(parted->first, s, segment.first, segment.last, cell) +
-                                strokeRowLean(parted->second, s, segment.first, segment.last, cell);
-            if (twice)
-                partings.push_back({lean, *cut, *parted});
-            if (lean < enough)
-                trials.push_back({lean, *cut, std::move(*parted)});
+            candidates.push_back(*cut);
         }
+        auto leanOf = [&](const std::vector<const SatinRails*>& parts) {
+            double sum = 0;
+            for (const SatinRails* part : parts)
+                sum += strokeRowLean(*part, s, segment.first, segment.last, cell);
+            return sum;
+        };
+        auto anyLength = [](const SatinRails&) { return true; };
+        const auto partings = railsPartedAcross(rails, candidates, leanOf, anyLength);
+        // The cuts by how little the parts' rows lean, each then tried in turn until one parts
+        // the piece into two that sew cleanly.
+        struct Trial {
+            double lean;
+            std::size_t cut;
+        };
+        std::vector<Trial> trials;
+        const double enough = std::min(kLeanGain * before, before - kLeanWorthDegrees * width);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (partings[i].parts && partings[i].lean < enough)
+                trials.push_back({partings[i].lean, i});
         std::sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.lean < b.lean; });
         // An area parted along `cut`: the part that the rails `first` run along, then the other.
         auto halvesOf = [&](const PolygonGeometry::Region& area, const Cut& cut,
@@ -4352,12 +4445,13 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
         };
         auto sound = [&](const Piece& piece) { return sewsCleanly(piece, cell) && rowsCover(piece, cell); };
         std::optional<std::pair<Piece, Piece>> best;
-        for (auto& trial : trials) {
-            const auto halves = halvesOf(pieces[p].area, trial.cut, trial.rails.first);
+        for (const auto& trial : trials) {
+            const auto& parted = *partings[trial.cut].parts;
+            const auto halves = halvesOf(pieces[p].area, candidates[trial.cut], parted.first);
             if (!halves)
                 continue;
-            Piece one{std::move(trial.rails.first), halves->first, nullptr, false, pieces[p].held};
-            Piece two{std::move(trial.rails.second), halves->second, nullptr, false, pieces[p].held};
+            Piece one{parted.first, halves->first, nullptr, false, pieces[p].held};
+            Piece two{parted.second, halves->second, nullptr, false, pieces[p].held};
             if (sound(one) && sound(two)) {
                 best = std::make_pair(std::move(one), std::move(two));
                 break;
@@ -4373,32 +4467,26 @@ void cutColumnsWhereRowsLean(const std::vector<Segment>& segments, double cell, 
                 std::pair<SatinRails, SatinRails> rest;
             };
             std::vector<Pair> pairs;
-            for (std::size_t i = 0; i < partings.size(); ++i) {
-                const double headLean = strokeRowLean(partings[i].rails.first, s, segment.first, segment.last, cell);
-                for (std::size_t j = i + 1; j < partings.size(); ++j) {
-                    const Cut& cut = partings[j].cut;
-                    if (cut.a.distance(partings[i].cut.a) + cut.b.distance(partings[i].cut.b) <
-                        2 * kShortestPartWidths * width)
-                        continue;
-                    auto rest = railsParted(partings[i].rails.second, cut);
-                    if (!rest)
-                        continue;
-                    const double lean = headLean + strokeRowLean(rest->first, s, segment.first, segment.last, cell) +
-                                        strokeRowLean(rest->second, s, segment.first, segment.last, cell);
-                    if (lean < enoughTwice)
-                        pairs.push_back({lean, i, j, std::move(*rest)});
-                }
-            }
+            auto apart = [&](std::size_t i, std::size_t j) {
+                const Cut& cut = candidates[j];
+                return partings[j].parts && !(cut.a.distance(candidates[i].a) + cut.b.distance(candidates[i].b) <
+                                              2 * kShortestPartWidths * width);
+            };
+            forEachSecondCut(partings, candidates, leanOf, anyLength, apart,
+                             [&](std::size_t i, std::size_t j, double lean, std::pair<SatinRails, SatinRails>&& rest) {
+                                 if (lean < enoughTwice)
+                                     pairs.push_back({lean, i, j, std::move(rest)});
+                             });
             std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.lean < b.lean; });
             for (auto& pair : pairs) {
-                const Trial& one = partings[pair.first];
-                const auto halves = halvesOf(pieces[p].area, one.cut, one.rails.first);
+                const SatinRails& first = partings[pair.first].parts->first;
+                const auto halves = halvesOf(pieces[p].area, candidates[pair.first], first);
                 if (!halves)
                     continue;
-                const auto rest = halvesOf(halves->second, partings[pair.second].cut, pair.rest.first);
+                const auto rest = halvesOf(halves->second, candidates[pair.second], pair.rest.first);
                 if (!rest)
                     continue;
-                Piece head{one.rails.first, halves->first, nullptr, false, pieces[p].held};
+                Piece head{first, halves->first, nullptr, false, pieces[p].held};
                 Piece middle{std::move(pair.rest.first), rest->first, nullptr, false, pieces[p].held};
                 Piece tail{std::move(pair.rest.second), rest->second, nullptr, false, pieces[p].held};
                 if (!sound(head) || !sound(middle) || !sound(tail))
@@ -4749,12 +4837,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kSquarerDegrees = 3.0; // how much squarer the changed columns' rows stand
     const Outline outline(ringsOf(region));
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const std::size_t t = *column;
+    for (const auto [p, t] : PlainColumns(pieces, segments, 4)) {
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -5045,12 +5128,7 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
     constexpr double kEndShare = 0.5;        // a stem's end cut is at least this share of its width
     constexpr double kEndRunShare = 0.5;     // a stretch with a stub beside its end runs this share of it
     const Outline outline(ringsOf(region));
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const std::size_t t = *column;
+    for (const auto [p, t] : PlainColumns(pieces, segments, 4, 0)) {
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -5443,12 +5521,8 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kNotchShare = 0.5;      // how deep a notch in the stem's outline may be
     const Outline outline(ringsOf(region));
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const Segment segment = segments[*column];
+    for (const auto [p, column] : PlainColumns(pieces, segments, 4)) {
+        const Segment segment = segments[column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;
@@ -5826,12 +5900,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr std::size_t kMostCuts = 4;
     constexpr double kNotchShare = 0.25; // how deep a notch passed over may be, in stroke widths
     const Outline outline(ringsOf(region));
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 4);
-        if (!column)
-            continue;
-        const std::size_t t = *column;
+    for (const auto [p, t] : PlainColumns(pieces, segments, 4, 1)) {
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -6167,12 +6236,8 @@ void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& le
     constexpr double kArmStraightDegrees = 45.0; // the arm turns this little about the cut
     constexpr double kDropWidths = 0.5;          // the free end hangs this far off its line
     constexpr double kFannedOver = 1.1;          // and its rows, fanned, run this far over their stroke
-    const std::size_t count = pieces.size();
-    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
-        const auto column = plainColumnOf(pieces[p], segments, 2);
-        if (!column)
-            continue;
-        const Segment& segment = segments[*column];
+    for (const auto [p, column] : PlainColumns(pieces, segments, 2, 1)) {
+        const Segment& segment = segments[column];
         if (bool(segment.startCut) == bool(segment.endCut))
             continue;
         // The arm's way, taken a stroke width back from the cut on the stroke it was cut off
@@ -6918,10 +6983,10 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
     constexpr double kLeanWorthDegrees = 1.5; // and at least this much less
     constexpr double kTwiceWorthDegrees = 1.0; // two cuts: this much less than one
     constexpr double kShortestPartWidths = 1.5;
-    auto leanOf = [](const std::vector<SatinRails>& parts) {
+    auto leanOf = [](const std::vector<const SatinRails*>& parts) {
         std::vector<Piece> pieces;
-        for (const auto& part : parts)
-            pieces.push_back(Piece{part, {}, nullptr});
+        for (const SatinRails* part : parts)
+            pieces.push_back(Piece{*part, {}, nullptr});
         return rowLean(pieces).degrees;
     };
     const MeasuredRail left(column.left), right(column.right);
@@ -6969,35 +7034,25 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
         if (onLeft && onRight && onLeft->distance(*onRight) > 0)
             cuts.push_back(Cut{*onLeft, *onRight});
     }
-    const double before = leanOf({column});
+    const double before = leanOf({&column});
     std::vector<SatinRails> best = {column};
     double bestLean = std::min(kLeanGain * before, before - kLeanWorthDegrees);
-    std::vector<std::optional<std::pair<SatinRails, SatinRails>>> once(cuts.size());
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        once[i] = railsParted(column, cuts[i]);
-        if (!once[i] || !longEnough(once[i]->first) || !longEnough(once[i]->second))
-            continue;
-        if (const double lean = leanOf({once[i]->first, once[i]->second}); lean < bestLean) {
-            bestLean = lean;
-            best = {once[i]->first, once[i]->second};
+    const auto once = railsPartedAcross(column, cuts, leanOf, longEnough);
+    for (const auto& parting : once)
+        if (parting.lean < bestLean) {
+            bestLean = parting.lean;
+            best = {parting.parts->first, parting.parts->second};
         }
-    }
     const double onceLean = best.size() > 1 ? bestLean - kTwiceWorthDegrees : bestLean;
     std::vector<SatinRails> twice;
     double twiceLean = onceLean;
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        if (!once[i] || !longEnough(once[i]->first))
-            continue;
-        for (std::size_t j = i + 1; j < cuts.size(); ++j) {
-            const auto rest = railsParted(once[i]->second, cuts[j]);
-            if (!rest || !longEnough(rest->first) || !longEnough(rest->second))
-                continue;
-            if (const double lean = leanOf({once[i]->first, rest->first, rest->second}); lean < twiceLean) {
-                twiceLean = lean;
-                twice = {once[i]->first, rest->first, rest->second};
-            }
-        }
-    }
+    forEachSecondCut(once, cuts, leanOf, longEnough, [](std::size_t, std::size_t) { return true; },
+                     [&](std::size_t i, std::size_t, double lean, std::pair<SatinRails, SatinRails>&& rest) {
+                         if (lean < twiceLean) {
+                             twiceLean = lean;
+                             twice = {once[i].parts->first, std::move(rest.first), std::move(rest.second)};
+                         }
+                     });
     return twice.empty() ? best : twice;
 }
 
@@ -7023,6 +7078,21 @@ bool pointedEnd(SatinRails& rails, bool front, bool leftRunsOn)
     else
         on.push_back(corner);
     return true;
+}
+
+// A column's rails as the points along its outer side and along its inner one (`outerLeft`:
+// the outer side is the left rail).
+std::pair<const std::vector<FPoint>&, const std::vector<FPoint>&> sidesOf(const SatinRails& rails, bool outerLeft)
+{
+    return {(outerLeft ? rails.left : rails.right).points, (outerLeft ? rails.right : rails.left).points};
+}
+
+// Rails from the points along a column's outer side and its inner one, the outer on the left
+// where `outerLeft`.
+SatinRails railsFromSides(std::vector<FPoint> outer, std::vector<FPoint> inner, bool outerLeft)
+{
+    Polyline first{std::move(outer), false}, second{std::move(inner), false};
+    return outerLeft ? SatinRails(std::move(first), std::move(second)) : SatinRails(std::move(second), std::move(first));
 }
 
 } // namespace
@@ -7128,8 +7198,7 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     // The beak at the column's end, with `outerLeft` its outer side on the left rail: the column
     // up to the beak, and the beak. Nothing where the end is not such a beak.
     auto partEnd = [&](const SatinRails& rails, bool outerLeft) -> std::optional<std::vector<SatinRails>> {
-        const auto& o = (outerLeft ? rails.left : rails.right).points;
-        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        const auto& [o, in] = sidesOf(rails, outerLeft);
         if (o.size() < 3 || in.size() < 2)
             return std::nullopt;
         const FPoint end = o.back(), innerEnd = in.back();
@@ -7190,21 +7259,16 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
         std::vector<FPoint> beakOuter(o.begin() + std::ptrdiff_t(c), o.end());
         std::vector<FPoint> beakInner = {square};
         beakInner.insert(beakInner.end(), in.begin() + std::ptrdiff_t(s), in.end());
-        auto railsOf = [&](std::vector<FPoint> outer, std::vector<FPoint> inner) {
-            Polyline first{std::move(outer), false}, second{std::move(inner), false};
-            return outerLeft ? SatinRails(std::move(first), std::move(second))
-                             : SatinRails(std::move(second), std::move(first));
-        };
-        std::vector<SatinRails> parted = {railsOf(std::move(bendOuter), std::move(bendInner))};
+        std::vector<SatinRails> parted = {railsFromSides(std::move(bendOuter), std::move(bendInner), outerLeft)};
         if (!capsApart || depth(meet) - reach <= tolerance) {
             // (The beak sewn whole from the line: its rails start together where the line meets
             // the outer rail, the inner one down the line.)
             beakOuter.insert(beakOuter.begin(), capOuter.begin(), capOuter.end() - 1);
             beakInner.front() = meet;
         } else {
-            parted.push_back(railsOf(std::move(capOuter), std::move(capInner)));
+            parted.push_back(railsFromSides(std::move(capOuter), std::move(capInner), outerLeft));
         }
-        parted.push_back(railsOf(std::move(beakOuter), std::move(beakInner)));
+        parted.push_back(railsFromSides(std::move(beakOuter), std::move(beakInner), outerLeft));
         return parted;
     };
     // A beak standing up past the bend's outer side at a notch, its inner side the bend's own
@@ -7623,8 +7687,7 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
         double over = 0;
     };
     auto part = [&](const SatinRails& rails, bool outerLeft, double degrees) -> std::optional<Parted> {
-        const auto& o = (outerLeft ? rails.left : rails.right).points;
-        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        const auto& [o, in] = sidesOf(rails, outerLeft);
         if (o.size() < 3 || in.size() < 2)
             return std::nullopt;
         // The outer corner, where the outer rail turns most, with a straight side on either hand.
@@ -7704,13 +7767,8 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
         std::vector<FPoint> dropOuter = {*knife};
         dropOuter.insert(dropOuter.end(), o.begin() + std::ptrdiff_t(after), o.end());
         std::vector<FPoint> dropInner(in.begin() + std::ptrdiff_t(m), in.end());
-        auto railsOf = [&](std::vector<FPoint> outer, std::vector<FPoint> inner) {
-            Polyline first{std::move(outer), false}, second{std::move(inner), false};
-            return outerLeft ? SatinRails(std::move(first), std::move(second))
-                             : SatinRails(std::move(second), std::move(first));
-        };
-        Parted out{railsOf(std::move(armOuter), std::move(armInner)),
-                   railsOf(std::move(dropOuter), std::move(dropInner))};
+        Parted out{railsFromSides(std::move(armOuter), std::move(armInner), outerLeft),
+                   railsFromSides(std::move(dropOuter), std::move(dropInner), outerLeft)};
         // (Neither piece a sliver along the line: each runs on along both its rails for a share
         // of the other rail and of the narrower stroke's width at least.)
         for (const SatinRails* piece : {&out.arm, &out.drop})

@@ -554,6 +554,109 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
     return best;
 }
 
+// An accented letter whose outlines draw regions of its plain letter's, only moved sideways
+// (by `shift`): its regions and the plain letter's as converted, and which plain region each
+// of its own is drawn as.
+struct DrawnOnPlainLetter {
+    std::string base;
+    std::vector<PolygonGeometry::Region> plainRegions, accentedRegions;
+    std::vector<std::optional<std::size_t>> drawnAs;
+    std::set<std::size_t> shared;
+    double shift = 0;
+};
+
+// The accented letters of the font drawn on their plain letters, by character.
+std::map<std::string, DrawnOnPlainLetter> accentedLettersDrawnOnPlain(const EmbroideryFont& font,
+                                                                      const std::filesystem::path& source,
+                                                                      const TrueTypeConversion::Options& options)
+{
+    const OutlineFont face = OutlineFont::open(source);
+    std::map<std::string, DrawnOnPlainLetter> drawn;
+    for (const auto& [character, glyph] : font.glyphs) {
+        if (kAccented.find(character) == std::string::npos)
+            continue;
+        DrawnOnPlainLetter on;
+        on.base = fontsurvey::baseLetterOf(character);
+        if (!font.glyphs.contains(on.base))
+            continue;
+        on.plainRegions = TrueTypeConversion::convertedRegions(face, on.base, options);
+        on.accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
+        // Each accented region drawn as one of the plain letter's, and the shift between them.
+        on.drawnAs.resize(on.accentedRegions.size());
+        std::optional<double> shift;
+        bool consistent = true;
+        for (std::size_t a = 0; a < on.accentedRegions.size(); ++a)
+            for (std::size_t p = 0; p < on.plainRegions.size() && !on.drawnAs[a]; ++p)
+                if (const auto dx = sidewaysShift(on.accentedRegions[a], on.plainRegions[p]);
+                    dx && !on.shared.contains(p)) {
+                    on.drawnAs[a] = p;
+                    on.shared.insert(p);
+                    consistent = consistent && (!shift || std::fabs(*shift - *dx) < 0.0015);
+                    shift = dx;
+                }
+        if (on.shared.empty() || !consistent)
+            continue;
+        on.shift = *shift;
+        drawn.emplace(character, std::move(on));
+    }
+    return drawn;
+}
+
+// What of an accented letter drawn on its plain letter (`on`) outlasts its sewing as the plain
+// letter: its components outside the plain letter's regions, named and trimmed afresh, and where
+// among them the plain letter's stand (an empty entry).
+std::vector<std::optional<EmbroideryFont::Component>> keptOverPlainLetter(const EmbroideryFont::Glyph& glyph,
+                                                                          const DrawnOnPlainLetter& on)
+{
+    std::vector<std::optional<EmbroideryFont::Component>> kept;
+    bool placed = false;
+    for (auto component : glyph.components) {
+        if (on.drawnAs[regionOf(component, on.accentedRegions)]) {
+            if (!std::exchange(placed, true))
+                kept.emplace_back();
+            continue;
+        }
+        std::visit(
+            [](auto& object) {
+                object.base.id = Uuid();
+                object.base.name.clear();
+                object.base.trimBefore.reset();
+            },
+            component.value);
+        kept.emplace_back(std::move(component));
+    }
+    return kept;
+}
+
+// The accented letters of `font` drawn on their plain letters whose accent, and where the
+// letter stands among their components, none of the forms they are tried in changes:
+// `formsOf(character, glyph)` gives each form tried with the form it is tried against (a form
+// the same as that one is not judged). Sewn as their plain letters once the trials are done,
+// such letters are judged in them for nothing.
+template <typename FormsOf>
+std::set<std::string> accentedLettersTriedForNothing(const EmbroideryFont& font, const std::filesystem::path& source,
+                                                     const TrueTypeConversion::Options& options, const FormsOf& formsOf)
+{
+    std::set<std::string> characters;
+    for (const auto& [character, on] : accentedLettersDrawnOnPlain(font, source, options)) {
+        const EmbroideryFont::Glyph& glyph = font.glyphs.at(character);
+        const auto kept = keptOverPlainLetter(glyph, on);
+        const std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried = formsOf(character, glyph);
+        if (std::all_of(tried.begin(), tried.end(), [&](const auto& form) {
+                return GlyphTrials::sameForm(form.first, form.second) || keptOverPlainLetter(form.second, on) == kept;
+            }))
+            characters.insert(character);
+    }
+    return characters;
+}
+
+// The font without the glyphs of `characters`.
+EmbroideryFont withoutCharacters(EmbroideryFont font, const std::set<std::string>& characters)
+{
+    std::erase_if(font.glyphs, [&](const auto& entry) { return characters.contains(entry.first); });
+    return font;
+}
+
 // An accented letter is converted from its own outline, and sewn alone with its accent its
 // letter may be chosen in another form than the plain letter's (the stems of "ñ" kept as one
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
@@ -566,46 +669,28 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
 std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const std::filesystem::path& source,
                                                   const TrueTypeConversion::Options& options)
 {
-    const OutlineFont face = OutlineFont::open(source);
+    const auto drawn = accentedLettersDrawnOnPlain(font, source, options);
     std::string rebuilt;
     for (auto& [character, glyph] : font.glyphs) {
-        if (kAccented.find(character) == std::string::npos)
+        const auto found = drawn.find(character);
+        if (found == drawn.end())
             continue;
-        const std::string base = fontsurvey::baseLetterOf(character);
-        const auto plain = font.glyphs.find(base);
-        if (plain == font.glyphs.end())
-            continue;
-        const auto plainRegions = TrueTypeConversion::convertedRegions(face, base, options);
-        const auto accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
-        // Each accented region drawn as one of the plain letter's, and the shift between them.
-        std::vector<std::optional<std::size_t>> drawnAs(accentedRegions.size());
-        std::set<std::size_t> shared;
-        std::optional<double> shift;
-        bool consistent = true;
-        for (std::size_t a = 0; a < accentedRegions.size(); ++a)
-            for (std::size_t p = 0; p < plainRegions.size() && !drawnAs[a]; ++p)
-                if (const auto dx = sidewaysShift(accentedRegions[a], plainRegions[p]); dx && !shared.contains(p)) {
-                    drawnAs[a] = p;
-                    shared.insert(p);
-                    consistent = consistent && (!shift || std::fabs(*shift - *dx) < 0.0015);
-                    shift = dx;
-                }
-        if (shared.empty() || !consistent)
-            continue;
+        const DrawnOnPlainLetter& on = found->second;
+        const auto plain = font.glyphs.find(on.base);
         std::vector<EmbroideryFont::Component> components;
         bool placed = false;
         for (const auto& component : glyph.components) {
-            if (!drawnAs[regionOf(component, accentedRegions)]) {
+            if (!on.drawnAs[regionOf(component, on.accentedRegions)]) {
                 components.push_back(component);
                 continue;
             }
             if (std::exchange(placed, true))
                 continue;
             for (auto letter : plain->second.components)
-                if (shared.contains(regionOf(letter, plainRegions))) {
+                if (on.shared.contains(regionOf(letter, on.plainRegions))) {
                     forEachPolyline(letter, [&](Polyline& line) {
                         for (auto& p : line.points)
-                            p.x += *shift;
+                            p.x += on.shift;
                     });
                     components.push_back(std::move(letter));
                 }
@@ -1392,6 +1477,26 @@ TrueTypeConversion::Options asCatalogFontsAreConverted(TrueTypeConversion::Optio
     return options;
 }
 
+// A whole-font choice: the font as `choose` converts it with `with` and, where `with` sets
+// `flag` (and `tried`), also without it, the two chosen side by side (each glyph on its own,
+// sharing the trials); `keep` then keeps glyphs of the second in the first, its characters
+// going to `log` as `what`, after what the second choice logged.
+template <typename Choose, typename Keep>
+EmbroideryFont chosenWithAndWithout(const TrueTypeConversion::Options& with, bool OutlineSatinConversion::Options::*flag,
+                                    bool tried, const Choose& choose, const Keep& keep, const std::string& what,
+                                    std::ostream& log)
+{
+    if (!tried || !(with.outline.*flag))
+        return choose(with, log);
+    TrueTypeConversion::Options withoutOptions = with;
+    withoutOptions.outline.*flag = false;
+    EmbroideryFont chosen, without;
+    std::ostringstream withoutLog;
+    sideBySide([&] { chosen = choose(with, log); }, [&] { without = choose(withoutOptions, withoutLog); });
+    log << withoutLog.str() << what << " in \"" << keep(chosen, without) << "\"\n";
+    return chosen;
+}
+
 // Converts one catalog font, each glyph in the form that sews it best; what it chose goes to
 // `log`. Without `accents`, only the characters the options name. With `shared`, its glyphs'
 // trials are shared with the other choices of the font.
@@ -1532,46 +1637,34 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // (The two ways are chosen side by side, as are the ways chosen between below: each glyph
     // is chosen on its own, and they share the trials.)
     auto cleanestWith = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
-        if (!with.outline.squareStretchesAtBends)
-            return chosenWith(with, log);
-        TrueTypeConversion::Options wholeOptions = with;
-        wholeOptions.outline.squareStretchesAtBends = false;
-        EmbroideryFont chosen, whole;
-        std::ostringstream wholeLog;
-        sideBySide([&] { chosen = chosenWith(with, log); }, [&] { whole = chosenWith(wholeOptions, wholeLog); });
-        log << wholeLog.str() << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
-            << (with.outline.flatEnds ? "" : " (ends at their tips)") << ": stretches as one column in \""
-            << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
-        return chosen;
+        return chosenWithAndWithout(
+            with, &OutlineSatinConversion::Options::squareStretchesAtBends, true, chosenWith,
+            [&](EmbroideryFont& chosen, const EmbroideryFont& whole) {
+                return keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true);
+            },
+            stem + (with.outline.squareHookedEnds ? "" : " (heads whole)") +
+                (with.outline.flatEnds ? "" : " (ends at their tips)") + ": stretches as one column",
+            log);
     };
     // Each way of converting then keeps the free ends split at their tips where starting the
     // rails at a flat end's corners sews worse in any way, all else chosen the same way.
     auto withEndsChosen = [&](const TrueTypeConversion::Options& with, std::ostream& log) {
-        if (!with.outline.flatEnds)
-            return cleanestWith(with, log);
-        TrueTypeConversion::Options tipOptions = with;
-        tipOptions.outline.flatEnds = false;
-        EmbroideryFont chosen, tips;
-        std::ostringstream tipsLog;
-        sideBySide([&] { chosen = cleanestWith(with, log); }, [&] { tips = cleanestWith(tipOptions, tipsLog); });
-        log << tipsLog.str() << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
-            << ": ends split at their tips in \"" << keepTipsWhereFlatEndsSewWorse(chosen, tips, trials) << "\"\n";
-        return chosen;
+        return chosenWithAndWithout(
+            with, &OutlineSatinConversion::Options::flatEnds, true, cleanestWith,
+            [&](EmbroideryFont& chosen, const EmbroideryFont& tips) {
+                return keepTipsWhereFlatEndsSewWorse(chosen, tips, trials);
+            },
+            stem + (with.outline.squareHookedEnds ? "" : " (heads whole)") + ": ends split at their tips", log);
     };
     // And, in a font not drawn with hooked heads, the stems kept whole under such heads, all
     // else chosen the same way, where the cuts sew a glyph any worse.
-    EmbroideryFont font;
-    if (!hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareHookedEnds) {
-        TrueTypeConversion::Options wholeOptions = fontOptions;
-        wholeOptions.outline.squareHookedEnds = false;
-        EmbroideryFont whole;
-        std::ostringstream wholeLog;
-        sideBySide([&] { font = withEndsChosen(fontOptions, log); }, [&] { whole = withEndsChosen(wholeOptions, wholeLog); });
-        log << wholeLog.str() << stem << ": stems whole under hooked heads in \""
-            << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials) << "\"\n";
-    } else {
-        font = withEndsChosen(fontOptions, log);
-    }
+    EmbroideryFont font = chosenWithAndWithout(
+        fontOptions, &OutlineSatinConversion::Options::squareHookedEnds,
+        !hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds, withEndsChosen,
+        [&](EmbroideryFont& chosen, const EmbroideryFont& whole) {
+            return keepStemsWholeUnlessCutSewsNoWorse(chosen, whole, trials);
+        },
+        stem + ": stems whole under hooked heads", log);
     // Then each glyph whose stubs beside its stems' ends, parted off, sew it better takes them
     // so: a glyph the conversion with them (`ends`) converts otherwise than without, held against
     // its form as chosen, is kept only where it sews better (as stubs and joins are judged).
@@ -1655,11 +1748,14 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // together (Noto Serif's "W", parted so, 8.9 and 7.3 degrees against 8.4 and 5.9 for 5 fewer).
     // (Taken so before the other cuts, a glyph kept a form they then cut better.)
     constexpr int kFewerToLeanMoreAtBoth = 10;
+    constexpr double kVertexMeetMM = 0.1;
+    // (The accented letters left out of the late trials, below.)
+    std::set<std::string> builtOnPlain;
     auto partVerticesWhereTheySewBetter = [&](bool late) {
-        constexpr double kMeetMM = 0.1, kLeanSlackDegrees = 4.5, kOverlongShare = 0.5, kMoreAt10Share = 0.25;
-        EmbroideryFont parted = font;
+        constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5, kMoreAt10Share = 0.25;
+        EmbroideryFont parted = withoutCharacters(font, builtOnPlain);
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withVerticesParted(glyph, kMeetMM);
+            glyph = withVerticesParted(glyph, kVertexMeetMM);
         // (A glyph that rises or dips further so at 5 mm, where the trials do not sew, keeps its
         // vertices. Noto Sans's "M" rose 0.1 mm more so, its diagonal run on to the baseline
         // widened past the cap line, until a column standing on both lines was widened between
@@ -2199,14 +2295,23 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // point, fanned its end's rows out from the crotch to lie along the thick leg's side, 6.4 mm
     // long: 18 stitches overlong at 25 mm and 13 at 10 mm, 6 and 10 so, its rows 4.6 and 8.3
     // degrees off square against 5.7 and 8.6).
+    // (An accented letter drawn on its plain letter is sewn as that letter once these trials are
+    // done, below: where none of them would change its accent or where its letter stands, it is
+    // left out of them.)
+    auto pointedEnds = +[](std::vector<std::optional<SatinRails>>& columns, double) {
+        OutlineSatinConversion::pointEndsAlongCuts(columns);
+    };
+    builtOnPlain = accentedLettersTriedForNothing(
+        font, source, options, [&](const std::string&, const EmbroideryFont::Glyph& glyph) {
+            return std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>>{
+                {glyph, withVerticesParted(glyph, kVertexMeetMM)}, {glyph, withVerticesParted(glyph, 0, pointedEnds)}};
+        });
     partVerticesWhereTheySewBetter(true);
     {
         constexpr double kLeanSlackDegrees = 2.0, kOverlongShare = 0.5;
-        EmbroideryFont pointed = font;
+        EmbroideryFont pointed = withoutCharacters(font, builtOnPlain);
         for (auto& [character, glyph] : pointed.glyphs)
-            glyph = withVerticesParted(glyph, 0, [](std::vector<std::optional<SatinRails>>& columns, double) {
-                OutlineSatinConversion::pointEndsAlongCuts(columns);
-            });
+            glyph = withVerticesParted(glyph, 0, pointedEnds);
         log << stem << ": ends along slanted cuts sewn to a point in \""
             << takeHeadsApartWhereTheySewBetter(
                    font, font, pointed, trials,
@@ -2475,6 +2580,29 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": slanted flat ends split at their corners in \"" << taken << "\" (of \""
             << slantedOptions.characters << "\")\n";
     }
+    // An accented letter drawn on its plain letter is sewn as that letter at the end (below),
+    // keeping of its own form only its accent and where the letter stands among its components:
+    // where none of the trials that follow would change those, it is left out of them, its
+    // forms judged for nothing.
+    constexpr std::pair<bool, bool> kBeakForms[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    const EmbroideryFont converted = TrueTypeConversion::convertFile(source, asCatalogFontsAreConverted(options)).font;
+    auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
+    };
+    const std::set<std::string> builtOnPlain = accentedLettersTriedForNothing(
+        font, source, options, [&](const std::string& character, const EmbroideryFont::Glyph& glyph) {
+            std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried;
+            for (const auto& [capsApart, bendsCut] : kBeakForms)
+                tried.emplace_back(glyph, withBeaksParted(glyph, capsApart, bendsCut));
+            if (const auto drawn = converted.glyphs.find(character); drawn != converted.glyphs.end())
+                for (const bool capsApart : {true, false})
+                    tried.emplace_back(drawn->second, withBeaksParted(drawn->second, capsApart, true));
+            for (const double shortOfTopMM : {0.0, 0.06})
+                tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, endLevel));
+            tried.emplace_back(glyph, withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends));
+            return tried;
+        });
+    auto withoutBuiltOnPlain = [&](EmbroideryFont tried) { return withoutCharacters(std::move(tried), builtOnPlain); };
     // Then each glyph whose beaks, parted off their bends, sew it better takes them so, judged
     // as diagonals' heads apart are: the beak's rows stand square across it, where the bend's
     // rows reached from the inner side's end over the corner (Bree Serif's "S", 15 stitches
@@ -2497,8 +2625,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kLeanSlackDegrees = 1.0, kOverlongShare = 0.5;
         const EmbroideryFont before = font;
         log << stem << ": beaks parted off their bends in \"";
-        for (const auto& [capsApart, bendsCut] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
-            EmbroideryFont parted = before;
+        for (const auto& [capsApart, bendsCut] : kBeakForms) {
+            EmbroideryFont parted = withoutBuiltOnPlain(before);
             for (auto& [character, glyph] : parted.glyphs)
                 glyph = withBeaksParted(glyph, capsApart, bendsCut);
             for (const HeadsApartTerms& terms : {HeadsApartTerms{.noBarePatchMore = true,
@@ -2514,9 +2642,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // cut twice so, 3 and 6 stitches overlong at 10 and 25 mm, fanning its rows from the top
         // beak's inner corner; its beaks parted off one column and the bend cut once, 1 and none,
         // its rows 6.7 and 6.1 degrees off square against 8.2 and 6.6).
-        const EmbroideryFont converted = TrueTypeConversion::convertFile(source, asCatalogFontsAreConverted(options)).font;
         for (const bool capsApart : {true, false}) {
-            EmbroideryFont parted = converted;
+            EmbroideryFont parted = withoutBuiltOnPlain(converted);
             for (auto& [character, glyph] : parted.glyphs)
                 glyph = withBeaksParted(glyph, capsApart, true);
             log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
@@ -2552,7 +2679,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // underlay crosses its rows by the foot's side).
     for (const auto& [shortOfTopMM, downBrackets] : {std::pair{0.0, false}, {0.06, false}, {0.0, true}, {0.06, true}}) {
         const EmbroideryFont before = font;
-        EmbroideryFont level = before;
+        EmbroideryFont level = withoutBuiltOnPlain(before);
         auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
             OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
         };
@@ -2590,7 +2717,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // through the corner, laid its last rows along the foot, 3.3 times the sliver beside them).
     {
         constexpr double kEdgeRowOver = 3.0;
-        EmbroideryFont parted = font;
+        EmbroideryFont parted = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : parted.glyphs)
             glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
                 return OutlineSatinConversion::partDropsOffBends(rails);
