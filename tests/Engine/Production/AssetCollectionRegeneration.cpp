@@ -2411,6 +2411,29 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             log << takeHeadsApartWhereTheySewBetter(font, converted, parted, trials,
                                                     HeadsApartTerms{.noBarePatchMore = true});
         }
+        // Then on each letter whose accent joins it (a cedilla) as the font converts it with its
+        // long columns cut where their rows lean, at two places together where no one cut stands
+        // them squarer, its free ends flat and then at their tips, its bend cut between its beaks
+        // parted: the ends are chosen before the beaks are parted, and a letter whose ends sew it
+        // worse at their tips with its beaks whole may sew it better so once they are parted
+        // (Bree Serif's "Ç", its top beak left whole with flat ends, its rows fanning from the
+        // beak's inner corner: 13 and 5 stitches overlong at 25 and 10 mm, its rows 7.6 and 9.0
+        // degrees off square; its ends at their tips and its beaks parted, 7 and 3, 5.0 and 6.3).
+        TrueTypeConversion::Options cutOptions = asCatalogFontsAreConverted(options);
+        cutOptions.outline.cutColumnsWhereRowsLean = true;
+        cutOptions.outline.cutColumnsTwiceWhereRowsLean = true;
+        for (const bool flat : {true, false}) {
+            cutOptions.outline.flatEnds = flat;
+            EmbroideryFont cedillaed;
+            addAccentedLetters(cedillaed, source, cutOptions, kCedillaed);
+            for (const bool capsApart : {true, false}) {
+                EmbroideryFont parted = cedillaed;
+                for (auto& [character, glyph] : parted.glyphs)
+                    glyph = withBeaksParted(glyph, capsApart, true);
+                log << takeHeadsApartWhereTheySewBetter(font, cedillaed, parted, trials,
+                                                        HeadsApartTerms{.noBarePatchMore = true});
+            }
+        }
         log << "\"\n";
     }
     // Then each glyph whose stems, run on down to the top of the feet they stand on, sew it

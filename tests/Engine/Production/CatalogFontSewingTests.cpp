@@ -1117,13 +1117,12 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
 // stitches at 25 mm longer than the stroke they crossed), "ç" 11.3° and 12.6° (41), its "b"
 // 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
 // each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
-// 25 mm. (Its "C" now parts both beaks off one column instead, held below.)
+// 25 mm. (Its "C" and "Ç" now part their beaks off the bend instead, held below.)
 TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1",
-         {{"G", 10.2, 8.9, 14}, {"Ç", 11.8, 10.2, 25}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"G", 10.2, 8.9, 14}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1714,7 +1713,9 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // Serif's "C", cut twice where its rows lean, 6 stitches overlong at 25 mm (8.2° and 6.6°),
 // its "s" 10 (13.8° and 14.0°), its rows fanning from the beak's inner corner; both beaks
 // parted and the bend between them cut where its rows lean, none, "C" 6.7° and 6.1°, "s" 14.0°
-// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°.
+// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°. Its "Ç", cut twice with its ends flat,
+// kept its upper beak on the bend (13 overlong at 25 mm, 5 at 10 mm, 9.0° and 7.6°); its ends
+// at their tips and its beaks parted, 7 and 3, 6.3° and 5.0°.
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 {
     registerLetteringGeneration();
@@ -1722,7 +1723,7 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
         {"quillmarsh-catalog-breeserif-1",
          {{"r", 11.0, 6.0, 10}, {"S", 9.0, 9.0, 0}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12},
-          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}}},
+          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}, {"Ç", 6.8, 5.5, 7}}},
         {"quillmarsh-catalog-notoserif-1", {{"d", 8.0, 10.0, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
     };
