@@ -1038,6 +1038,9 @@ struct HeadsApartTerms {
     // How many fewer overlong stitches at 10 and 25 mm together a glyph must lay to lean more at
     // both sizes (0: any fewer at 25 mm).
     int fewerToLeanMoreAtBoth = 0;
+    // Whether a glyph piling fewer layers at 25 mm and no more at 10 mm than as chosen may lay one
+    // overlong stitch more at 25 mm, where it lays fewer at 10 and 25 mm together.
+    bool oneMoreAt25WherePilingLess = false;
     // Whether a glyph may pile no more layers at 10 or 25 mm than as chosen, however few.
     bool noMoreLayers = false;
     // Whether a glyph may pile no more layers at 10 and 25 mm together than as chosen, a layer
@@ -1099,8 +1102,13 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         const bool moreAt10Allowed = terms.moreAt10WhereShareAt25 > 0 &&
                                      overlong25 <= terms.moreAt10WhereShareAt25 * was25 &&
                                      overlong10 + overlong25 < was10 + was25;
-        if (overlong25 > was25 ||
-            (overlong25 > terms.overlongShare * was25 && !(terms.shareOnlyWhereLeaningMore && leansNoMore)) ||
+        const int moreAt25 = terms.oneMoreAt25WherePilingLess && theirs.mostLayers < own.mostLayers &&
+                                     trials.mostLayersAt10(character, other) <= trials.mostLayersAt10(character, glyph) &&
+                                     overlong10 + overlong25 < was10 + was25
+                                 ? 1
+                                 : 0;
+        if (overlong25 > was25 + moreAt25 ||
+            (overlong25 > terms.overlongShare * was25 + moreAt25 && !(terms.shareOnlyWhereLeaningMore && leansNoMore)) ||
             (overlong25 == was25 && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
             overMoreAt(10) ||
             overMoreAt(25) ||
@@ -1186,9 +1194,10 @@ std::string takeSlantedFlatEndsWherePilingLess(EmbroideryFont& font, const Embro
 // 11.5 and 12.3, with 4 layers at 10 mm against 3), reaches no further, closes no counter at 5
 // or 10 mm nor narrows one below the smallest the font's letters already leave open there (Noto
 // Sans's "8" came to 0.21 mm² at 5 mm, where the font's smallest was 0.22; but by a little, where
-// it halves the overlong stitches and opens the counters wider at the other size), leaves no bare
-// patch inside it at 10 or 25 mm, and stretches no stitch further over its stroke (or no further
-// than the fonts hold) nor more of them (beyond a few). Returns the characters that take it.
+// it halves the overlong stitches or stands much squarer, and opens the counters wider at the
+// other size), leaves no bare patch inside it at 10 or 25 mm, and stretches no stitch further
+// over its stroke (or no further than the fonts hold) nor more of them (beyond a few). Returns
+// the characters that take it.
 std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& cut, GlyphTrials& trials)
 {
     constexpr double kLeanSlackDegrees = 1.0, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
@@ -1235,12 +1244,18 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return trials.overlong(character, form, 10) + trials.overlong(character, form, 25);
         };
         // (A counter narrowed at one size, `heightMM`, by less than a seventh is no worse where the
-        // form lays at most half the overlong stitches and opens its counters a seventh wider or
-        // more at the other (`otherMM`), closing none there: Oswald's "a", its hook cut where its
-        // rows lean, 0.76 mm² at 10 mm against 0.83 and 0.58 at 5 mm against 0.19, none of its 22
-        // overlong stitches left; Lora's "e", 9.0 and 7.0 degrees against 10.6 and 11.4, 11
-        // overlong against 25.)
-        constexpr double kSlightlyNarrowerShare = 6.0 / 7.0;
+        // form lays at most half the overlong stitches, or stands its rows at most two thirds as
+        // far off square at both sizes, and opens its counters a seventh wider or more at the
+        // other (`otherMM`), closing none there: Oswald's "a", its hook cut where its rows lean,
+        // 0.76 mm² at 10 mm against 0.83 and 0.58 at 5 mm against 0.19, none of its 22 overlong
+        // stitches left; Lora's "e", 9.0 and 7.0 degrees against 10.6 and 11.4, 11 overlong
+        // against 25; Bree Serif's "e", its bowl cut twice, 1.81 mm² at 10 mm against 1.98 and
+        // 0.43 at 5 mm against 0.31, 6.5 and 4.4 degrees against 11.6 and 12.7.)
+        constexpr double kSlightlyNarrowerShare = 6.0 / 7.0, kMuchSquarerShare = 2.0 / 3.0;
+        auto muchSquarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, other, heightMM) <=
+                   kMuchSquarerShare * trials.leanDegrees(character, glyph, heightMM);
+        };
         auto narrowsAt = [&](double heightMM, double otherMM) {
             const auto mine = trials.counters(character, other, heightMM), theirs = trials.counters(character, glyph, heightMM);
             if (mine.closed.size() > theirs.closed.size())
@@ -1250,7 +1265,8 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
             const auto mineThere = trials.counters(character, other, otherMM),
                        theirsThere = trials.counters(character, glyph, otherMM);
             return mine.smallestMM2 < kSlightlyNarrowerShare * theirs.smallestMM2 ||
-                   2 * overlongOf(other) > overlongOf(glyph) || mineThere.closed.size() > theirsThere.closed.size() ||
+                   (2 * overlongOf(other) > overlongOf(glyph) && !(muchSquarerAt(10) && muchSquarerAt(25))) ||
+                   mineThere.closed.size() > theirsThere.closed.size() ||
                    kSlightlyNarrowerShare * mineThere.smallestMM2 < theirsThere.smallestMM2;
         };
         const bool halvesOverlong =
@@ -2511,9 +2527,12 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
 // the crossing's inner corners, and the bar's column then holds a block of the stem, its rows
 // running up and down it). A glyph takes the second form only where it sews better as a
 // diagonal's head apart does (fewer overlong stitches, or as many and fewer layers, no more of
-// anything else, reaching no further than its outline); its accented letters then follow it.
+// anything else, reaching no further than its outline), or one more at 25 mm where it piles
+// fewer layers and lays fewer at both sizes together; its accented letters then follow it.
 // (Noto Sans's "t": 5 overlong stitches at 25 mm and 7 layers where its bar crosses the stem,
-// none and 4 so; Noto Sans's "B" leans 13 degrees so, against 6, and keeps its form.)
+// none and 4 so; Noto Sans's "B" leans 13 degrees so, against 6, and keeps its form. Bree
+// Serif's "e", its bowl cut where its rows lean, its bar ending at the bowl's side: 1 overlong
+// at 25 mm and 5 layers against none and 7, 2 at 10 mm against 7.)
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
 {
@@ -2537,8 +2556,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                       [](const auto& entry) { return kAccented.find(entry.first) != std::string::npos; });
     const EmbroideryFont without = plainLetters;
     log << stem << ": branches ended at the stroke through their node in \""
-        << takeHeadsApartWhereTheySewBetter(plainLetters, without, throughLetters, trials,
-                                            HeadsApartTerms{.fewerLayersEnough = true, .toOutline = true})
+        << takeHeadsApartWhereTheySewBetter(
+               plainLetters, without, throughLetters, trials,
+               HeadsApartTerms{.fewerLayersEnough = true, .toOutline = true, .oneMoreAt25WherePilingLess = true})
         << "\"\n";
     for (auto& [character, glyph] : plainLetters.glyphs)
         font.glyphs[character] = glyph;
@@ -2660,6 +2680,29 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true);
             });
         log << takeHeadsApartWhereTheySewBetter(font, chosen, notched, trials, HeadsApartTerms{.noBarePatchMore = true});
+        // Then on each letter whose accent joins it (a cedilla) as the font converts it with its
+        // long columns cut where their rows lean, at two places together where no one cut stands
+        // them squarer, its free ends flat and then at their tips, its bend cut between its beaks
+        // parted: the ends are chosen before the beaks are parted, and a letter whose ends sew it
+        // worse at their tips with its beaks whole may sew it better so once they are parted
+        // (Bree Serif's "Ç", its top beak left whole with flat ends, its rows fanning from the
+        // beak's inner corner: 13 and 5 stitches overlong at 25 and 10 mm, its rows 7.6 and 9.0
+        // degrees off square; its ends at their tips and its beaks parted, 7 and 3, 5.0 and 6.3).
+        TrueTypeConversion::Options cutOptions = asCatalogFontsAreConverted(options);
+        cutOptions.outline.cutColumnsWhereRowsLean = true;
+        cutOptions.outline.cutColumnsTwiceWhereRowsLean = true;
+        for (const bool flat : {true, false}) {
+            cutOptions.outline.flatEnds = flat;
+            EmbroideryFont cedillaed;
+            addAccentedLetters(cedillaed, source, cutOptions, kCedillaed);
+            for (const bool capsApart : {true, false}) {
+                EmbroideryFont parted = cedillaed;
+                for (auto& [character, glyph] : parted.glyphs)
+                    glyph = withBeaksParted(glyph, capsApart, true);
+                log << takeHeadsApartWhereTheySewBetter(font, cedillaed, parted, trials,
+                                                        HeadsApartTerms{.noBarePatchMore = true});
+            }
+        }
         log << "\"\n";
     }
     // Then each glyph whose stems, run on down to the top of the feet they stand on, sew it

@@ -859,7 +859,9 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°);
 // its circumflex, its corners then found over the apex and sewn with the plain "A", sews its
 // legs apart and reads 0.1° beyond, Bree Serif's "î" (1.2°) the most.
-// The cedilla letters, drawn in one outline with their cedilla, are left out.
+// The cedilla letters, drawn in one outline with their cedilla, are left out, and so is Bree
+// Serif's "ë", whose "e" the font draws otherwise (below): its "e", cut where its rows lean,
+// stands at 6.6° and 4.8°, where the "ë" leans as it did, held to 11.5° at 10 and 25 mm.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
@@ -877,6 +879,10 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
             for (const auto& c : letteringCharacters(kLatin1)) {
                 if (c == "Ç" || c == "ç")
                     continue;
+                if (font.id == "quillmarsh-catalog-breeserif-1" && c == "ë") {
+                    EXPECT_LE(coverLean(font, c, height).meanDegrees, 11.5) << font.id << " ‘ë’ at " << height << " mm";
+                    continue;
+                }
                 const std::string base = baseLetterOf(c);
                 if (!plain.contains(base))
                     plain[base] = coverLean(font, base, height).meanDegrees;
@@ -1131,6 +1137,28 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
     expectLeanAtMost(most);
 }
 
+// Bree Serif's "e" sewed its bowl from the top of its eye round to its terminal as one column,
+// the bar's notch in its inner rail, its rows skewed along it: 11.6° and 12.7° at 10 and 25 mm
+// (the "è", "é" and "ê" as much), 5 layers at 10 mm. Cut where its rows lean, its bar ending at
+// the bowl's side, it narrows its eye at 10 mm by a twelfth and opens it wider at 5 mm, and the
+// family stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
+// 25 mm (1 where none, at the bar's join, 2 at 10 mm where 3), and the layers at 10 mm.
+TEST(CatalogFontSewing, BreeSerifsEyedBowlIsCutWhereItsRowsLean)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1",
+         {{"e", 7.2, 5.4, 1}, {"è", 7.2, 5.4, 1}, {"é", 7.2, 5.9, 1}, {"ê", 7.4, 5.4, 1}}},
+    };
+    expectLeanAtMost(most);
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-breeserif-1")
+            continue;
+        for (const std::string c : {"e", "è", "é", "ê"})
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 10), 0.1), 4) << "‘" << c << "’";
+    }
+}
+
 // A bowl whose ends are both cut upright (the beaks of a slab serif "C") paired its rails by
 // their share of length from beak to beak, each beak's longer outer rail skewing the rows of
 // the bowl beside it its own way, and no one cut stood them clearly squarer: Bree Serif's "C"
@@ -1138,13 +1166,12 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
 // stitches at 25 mm longer than the stroke they crossed), "ç" 11.3° and 12.6° (41), its "b"
 // 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
 // each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
-// 25 mm. (Its "C" now parts both beaks off one column instead, held below.)
+// 25 mm. (Its "C" and "Ç" now part their beaks off the bend instead, held below.)
 TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1",
-         {{"G", 10.2, 8.9, 14}, {"Ç", 11.8, 10.2, 25}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"G", 10.2, 8.9, 14}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1771,9 +1798,11 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // Serif's "C", cut twice where its rows lean, 6 stitches overlong at 25 mm (8.2° and 6.6°),
 // its "s" 10 (13.8° and 14.0°), its rows fanning from the beak's inner corner; both beaks
 // parted and the bend between them cut where its rows lean, none, "C" 6.7° and 6.1°, "s" 14.0°
-// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°. (Bree Serif's "r" still laid 9 at 25 mm
-// and leaned 10.6° at 10 mm, its spurred head's rows fanning from the stem's side up into the
-// spur, 8 layers deep: its head parted along the slab's underside, none, 8.5°, 5 layers.)
+// and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°. Its "Ç", cut twice with its ends flat,
+// kept its upper beak on the bend (13 overlong at 25 mm, 5 at 10 mm, 9.0° and 7.6°); its ends
+// at their tips and its beaks parted, 7 and 3, 6.3° and 5.0°. (Bree Serif's "r" still laid 9 at
+// 25 mm and leaned 10.6° at 10 mm, its spurred head's rows fanning from the stem's side up into
+// the spur, 8 layers deep: its head parted along the slab's underside, none, 8.5°, 5 layers.)
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 {
     registerLetteringGeneration();
@@ -1781,7 +1810,7 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
         {"quillmarsh-catalog-breeserif-1",
          {{"r", 9.0, 6.0, 1}, {"S", 9.0, 9.0, 0}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12},
-          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}}},
+          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}, {"Ç", 6.8, 5.5, 7}}},
         {"quillmarsh-catalog-notoserif-1", {{"d", 8.0, 10.0, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
     };

@@ -201,7 +201,9 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // its own past the bar's join, holds 0.84 mm² at 10 mm so, and the ring of its "å" 0.83
 // (0.85) above the "a" whose stem is cut from its hook. The hook of that "a", cut where its
 // rows lean (none of its 22 stitches too long at 10 and 25 mm left), leaves its eye 0.76 mm²
-// at 10 mm (0.83) and 0.58 at 5 mm (0.19); Lora's "e", its bowl so cut, 2.04 at 10 mm (2.06).
+// at 10 mm (0.83) and 0.58 at 5 mm (0.19); Lora's "e", its bowl so cut, 2.04 at 10 mm (2.06);
+// Bree Serif's "e" (and "èéê"), so cut, 1.82 at 10 mm (1.98) and 0.48 at 5 mm (0.31), its rows
+// 6.6° and 4.8° off square at 10 and 25 mm against 11.6° and 12.7°.
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
@@ -220,7 +222,7 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, ""}}},
         {"quillmarsh-catalog-oswald-1", {{0.75, ""}, {0.75, ""}, {0.1, ""}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, ""}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.16, ""}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.8, ""}, {1.85, ""}, {0.16, ""}}},
         {"quillmarsh-catalog-lora-1", {{2.0, ""}, {2.2, ""}, {0.11, ""}}},
     };
     std::string letters = kCapitals + kLowercase + kDigits + "&";
