@@ -2609,6 +2609,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
         OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
     };
+    auto endLevelDownBrackets = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true);
+    };
+    auto dropsOffBends = [](const SatinRails& rails) { return OutlineSatinConversion::partDropsOffBends(rails); };
     const std::set<std::string> builtOnPlain = accentedLettersTriedForNothing(
         font, source, options, [&](const std::string& character, const EmbroideryFont::Glyph& glyph) {
             std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried;
@@ -2618,8 +2622,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 for (const bool capsApart : {true, false})
                     tried.emplace_back(drawn->second, withBeaksParted(drawn->second, capsApart, true));
             for (const double shortOfTopMM : {0.0, 0.06})
-                tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, endLevel));
-            tried.emplace_back(glyph, withColumnsParted(glyph, &OutlineSatinConversion::partDropsOffBends));
+                for (const auto level : {endLevel, endLevelDownBrackets})
+                    tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, level));
+            tried.emplace_back(glyph, withColumnsParted(glyph, dropsOffBends));
             return tried;
         });
     auto withoutBuiltOnPlain = [&](EmbroideryFont tried) { return withoutCharacters(std::move(tried), builtOnPlain); };
@@ -2723,12 +2728,6 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     for (const auto& [shortOfTopMM, downBrackets] : {std::pair{0.0, false}, {0.06, false}, {0.0, true}, {0.06, true}}) {
         const EmbroideryFont before = font;
         EmbroideryFont level = withoutBuiltOnPlain(before);
-        auto endLevel = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
-            OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf);
-        };
-        auto endLevelDownBrackets = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
-            OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true);
-        };
         for (auto& [character, glyph] : level.glyphs)
             glyph = withVerticesParted(glyph, shortOfTopMM, downBrackets ? endLevelDownBrackets : endLevel);
         std::erase_if(level.glyphs, [&](const auto& entry) {
@@ -2762,9 +2761,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kEdgeRowOver = 3.0;
         EmbroideryFont parted = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
-                return OutlineSatinConversion::partDropsOffBends(rails);
-            });
+            glyph = withColumnsParted(glyph, dropsOffBends);
         const EmbroideryFont before = font;
         log << stem << ": drops parted off their bends in \""
             << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
