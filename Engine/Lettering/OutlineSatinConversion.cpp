@@ -2655,6 +2655,12 @@ std::optional<std::size_t> plainColumnOf(const Piece& piece, const std::vector<S
 // order, as its index and its segment's. Each is found once the pass has worked on those before
 // it, and only while the region's count and `spare` more stay under kMostPiecesPerRegion (with
 // no `spare`, however many it holds).
+// (Named, not a pair: a structured binding of one could not be captured by the passes' lambdas
+// in every compiler.)
+struct PlainColumn {
+    std::size_t piece = 0, column = 0;
+};
+
 class PlainColumns {
 public:
     PlainColumns(const std::vector<Piece>& pieces, const std::vector<Segment>& segments, std::size_t samples,
@@ -2667,7 +2673,7 @@ public:
     class Iterator {
     public:
         explicit Iterator(const PlainColumns& of) : of_(of) { settle(); }
-        std::pair<std::size_t, std::size_t> operator*() const { return {piece_, column_}; }
+        PlainColumn operator*() const { return {piece_, column_}; }
         Iterator& operator++()
         {
             ++piece_;
@@ -3968,8 +3974,12 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                         wedge.held = piece.held;
                         Piece rest{railsAcrossNarrowest(wedged->second, cell, *headsApart), wedged->second, nullptr,
                                    false, piece.held};
-                        // (Their rows weighed as the end's were.)
+                        // (The wedge's rows weighed against the stroke as the end's were, the
+                        // slab's as a head's are: the cut is judged by what is sewn.)
                         if (fits(wedge) && fits(rest)) {
+                            endLean = strokeRowLean(*wedge.rails, s, end.first, end.last, cell, direction) +
+                                      rowLean({rest}).degrees * std::fabs(ringArea(wedged->second.outline.points)) /
+                                          widestSpan(*rest.rails);
                             endPiece = std::move(wedge);
                             headPieces = {std::move(rest)};
                         }
@@ -4071,7 +4081,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     // A serif parted off a diagonal leaves at most this share of the rows running this far over
     // their stroke, none much further over it than before, its rows leaning up to this share more.
     constexpr double kOverlongRatio = 1.25, kOverlongGain = 0.8, kOvershootSlack = 0.1, kSerifLeanGrowth = 1.2;
-    for (const auto [p, column] : PlainColumns(pieces, segments, 2, 1)) {
+    for (const PlainColumn entry : PlainColumns(pieces, segments, 2, 1)) {
+        const std::size_t p = entry.piece, column = entry.column;
         const Segment& segment = segments[column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -4837,7 +4848,8 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kSquarerDegrees = 3.0; // how much squarer the changed columns' rows stand
     const Outline outline(ringsOf(region));
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
-    for (const auto [p, t] : PlainColumns(pieces, segments, 4)) {
+    for (const PlainColumn entry : PlainColumns(pieces, segments, 4)) {
+        const std::size_t p = entry.piece, t = entry.column;
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -5128,7 +5140,8 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
     constexpr double kEndShare = 0.5;        // a stem's end cut is at least this share of its width
     constexpr double kEndRunShare = 0.5;     // a stretch with a stub beside its end runs this share of it
     const Outline outline(ringsOf(region));
-    for (const auto [p, t] : PlainColumns(pieces, segments, 4, 0)) {
+    for (const PlainColumn entry : PlainColumns(pieces, segments, 4, 0)) {
+        const std::size_t p = entry.piece, t = entry.column;
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -5521,7 +5534,8 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kNotchShare = 0.5;      // how deep a notch in the stem's outline may be
     const Outline outline(ringsOf(region));
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
-    for (const auto [p, column] : PlainColumns(pieces, segments, 4)) {
+    for (const PlainColumn entry : PlainColumns(pieces, segments, 4)) {
+        const std::size_t p = entry.piece, column = entry.column;
         const Segment segment = segments[column];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -5900,7 +5914,8 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr std::size_t kMostCuts = 4;
     constexpr double kNotchShare = 0.25; // how deep a notch passed over may be, in stroke widths
     const Outline outline(ringsOf(region));
-    for (const auto [p, t] : PlainColumns(pieces, segments, 4, 1)) {
+    for (const PlainColumn entry : PlainColumns(pieces, segments, 4, 1)) {
+        const std::size_t p = entry.piece, t = entry.column;
         const Segment segment = segments[t];
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
@@ -6236,7 +6251,8 @@ void partDropsOffColumns(const std::vector<Segment>& segments, const Outline& le
     constexpr double kArmStraightDegrees = 45.0; // the arm turns this little about the cut
     constexpr double kDropWidths = 0.5;          // the free end hangs this far off its line
     constexpr double kFannedOver = 1.1;          // and its rows, fanned, run this far over their stroke
-    for (const auto [p, column] : PlainColumns(pieces, segments, 2, 1)) {
+    for (const PlainColumn entry : PlainColumns(pieces, segments, 2, 1)) {
+        const std::size_t p = entry.piece, column = entry.column;
         const Segment& segment = segments[column];
         if (bool(segment.startCut) == bool(segment.endCut))
             continue;
@@ -7282,8 +7298,7 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
     auto partNotched = [&](const SatinRails& rails, bool outerLeft) -> std::optional<std::vector<SatinRails>> {
         constexpr double kNotchSideDegrees = 25.0; // the beak's inner side runs within this of its outer side
         constexpr double kTopDegrees = 30.0;       // the beak's top runs within this of square to its side
-        const auto& o = (outerLeft ? rails.left : rails.right).points;
-        const auto& in = (outerLeft ? rails.right : rails.left).points;
+        const auto& [o, in] = sidesOf(rails, outerLeft);
         if (o.size() < 5 || in.size() < 3)
             return std::nullopt;
         const FPoint end = o.back(), innerEnd = in.back();
@@ -7336,12 +7351,8 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
         std::vector<FPoint> beakOuter(o.begin() + std::ptrdiff_t(c), o.end());
         std::vector<FPoint> beakInner = {top, foot, *meet};
         beakInner.insert(beakInner.end(), in.begin() + std::ptrdiff_t(j) + 1, in.end());
-        Polyline bendO{std::move(bendOuter), false}, bendI{std::move(bendInner), false};
-        Polyline beakO{std::move(beakOuter), false}, beakI{std::move(beakInner), false};
-        std::vector<SatinRails> parted = {outerLeft ? SatinRails(std::move(bendO), std::move(bendI))
-                                                    : SatinRails(std::move(bendI), std::move(bendO)),
-                                          outerLeft ? SatinRails(std::move(beakO), std::move(beakI))
-                                                    : SatinRails(std::move(beakI), std::move(beakO))};
+        std::vector<SatinRails> parted = {railsFromSides(std::move(bendOuter), std::move(bendInner), outerLeft),
+                                          railsFromSides(std::move(beakOuter), std::move(beakInner), outerLeft)};
         // (Neither piece a sliver: each runs on along both its rails.)
         for (const auto& piece : parted)
             if (std::min(piece.left.length(), piece.right.length()) <
