@@ -31,6 +31,8 @@ constexpr double kRoundingMM = 1e-9;
 constexpr double kTouchingMM = 0.5;
 // Samples along a column's centre line for routed travel.
 constexpr double kCentreSampleMM = 2.0;
+// The most nodes a route along columns is searched over (its search grows as their square).
+constexpr std::size_t kMostRouteNodes = 600;
 // The longest straight step of routed travel between two columns: from the centre of one
 // wide column across to that of another it abuts (a "K"'s arm to its stem at 25 mm).
 constexpr double kLongestLinkMM = 5.0;
@@ -885,13 +887,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // are all still to come, it is the way under those that are; where there is none, there
     // is none under fewer.)
     struct RoutedWay {
-        bool known = false;
+        bool known = false, tooLarge = false;
         double length = std::numeric_limits<double>::infinity();
         Mask follows = 0;
     };
     std::vector<RoutedWay> routedUnderAll;
     EndsAndPiecesMemo routedMemo;
-    auto routeUnder = [&](const FPoint& a, const FPoint& b, Mask mask, Mask* follows) {
+    auto routeUnder = [&](const FPoint& a, const FPoint& b, Mask mask, Mask* follows, bool* tooLarge = nullptr) {
         std::vector<TravelColumn> columns;
         std::vector<std::size_t> of;
         for (std::size_t c = 0; c < n; ++c)
@@ -905,6 +907,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         double length = std::numeric_limits<double>::infinity();
         if (columns.empty())
             return length;
+        if (tooLarge)
+            *tooLarge = !routableAlongColumns(columns);
         const auto route = routeAlongColumns(a, b, columns, kOpenStretchMM, bareOfLetter);
         if (!route)
             return length;
@@ -934,10 +938,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             routedUnderAll.resize(codes * codes);
         RoutedWay& whole = routedUnderAll[std::size_t(fromCode) * codes + std::size_t(toCode)];
         if (!whole.known) {
-            whole.length = routeUnder(a, b, near, &whole.follows);
+            whole.length = routeUnder(a, b, near, &whole.follows, &whole.tooLarge);
             whole.known = true;
         }
-        if (!std::isfinite(whole.length) || (whole.follows & ~mask) == 0)
+        // (Where the way under all of them was too large to search, fewer are searched.)
+        if ((!std::isfinite(whole.length) && !whole.tooLarge) || (whole.follows & ~mask) == 0)
             return whole.length;
         const int endsCode = fromCode * 64 + toCode;
         if (const double* found = routedMemo.find(endsCode, mask))
@@ -1372,10 +1377,24 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     return end;
 }
 
+bool routableAlongColumns(const std::vector<TravelColumn>& columns)
+{
+    std::size_t nodes = 2;
+    for (const auto& column : columns) {
+        const auto& q = column.centre.points;
+        nodes += q.size();
+        for (std::size_t i = 1; i < q.size(); ++i)
+            nodes += std::size_t(std::max(0, int(std::ceil(q[i].distance(q[i - 1]) / kCentreSampleMM)) - 1));
+    }
+    return nodes <= kMostRouteNodes;
+}
+
 std::optional<std::vector<FPoint>>
 routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<TravelColumn>& columns, double hopMM,
                   const std::function<double(const FPoint&, const FPoint&, double)>& bareMM)
 {
+    if (!routableAlongColumns(columns))
+        return std::nullopt;
     // Nodes: the start, the end, and points along every centre line.
     std::vector<FPoint> nodes{from, to};
     std::vector<int> line{-1, -2};
@@ -1395,8 +1414,6 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
             line.push_back(int(c));
         }
     }
-    if (nodes.size() > 600)
-        return std::nullopt;
     auto near = [](const FPoint& a, const FPoint& b) {
         const double dx = a.x - b.x, dy = a.y - b.y;
         // A little beyond the longest link: the exact test below decides.

@@ -71,6 +71,10 @@ struct TravelColumn {
     double weight = 1;
 };
 
+// Whether a route along `columns` is small enough to be searched (routeAlongColumns finds none
+// over more than a few hundred points along their centre lines).
+bool routableAlongColumns(const std::vector<TravelColumn>& columns);
+
 // The cheapest route for travel from `from` to `to` (mm) along the columns' centre lines and
 // across straight steps between them whose bare stretch (`bareMM(a, b, enoughMM)`, the longest
 // part no stitching covers, or any found longer than `enoughMM`) is at most `hopMM`: a narrow

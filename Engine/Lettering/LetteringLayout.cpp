@@ -1806,28 +1806,33 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
 
     // Whether two pieces of one letter are strokes that meet only far round it (the gap
     // between them open cloth). Worked out once per letter.
+    // (Each piece indexed among its letter's own, gathered once for all letters.)
+    std::vector<std::size_t> indexInLetter;
     struct LetterSteps {
-        std::vector<std::size_t> local, apart;
         std::size_t count = 0;
+        std::vector<std::size_t> apart;
     };
     std::map<std::size_t, LetterSteps> letterSteps;
     auto farApart = [&](std::size_t i, std::size_t j) {
         const std::size_t letter = pieceLetter[i];
         if (pieceLetter[j] != letter)
             return false;
+        if (indexInLetter.empty()) {
+            std::map<std::size_t, std::size_t> counted;
+            indexInLetter.resize(pieces.size());
+            for (std::size_t k = 0; k < pieces.size(); ++k)
+                indexInLetter[k] = counted[pieceLetter[k]]++;
+        }
         auto& steps = letterSteps[letter];
-        if (steps.local.empty()) {
-            steps.local.assign(pieces.size(), 0);
+        if (steps.count == 0) {
             std::vector<DesignObject> own;
             for (std::size_t k = 0; k < pieces.size(); ++k)
-                if (pieceLetter[k] == letter) {
-                    steps.local[k] = own.size();
+                if (pieceLetter[k] == letter)
                     own.push_back(*pieces[k]);
-                }
             steps.apart = touchingStepsApart(own);
             steps.count = own.size();
         }
-        return farApartInLetter(steps.apart[steps.local[i] * steps.count + steps.local[j]]);
+        return farApartInLetter(steps.apart[indexInLetter[i] * steps.count + indexInLetter[j]]);
     };
 
     // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
