@@ -2613,6 +2613,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true);
     };
     auto dropsOffBends = [](const SatinRails& rails) { return OutlineSatinConversion::partDropsOffBends(rails); };
+    auto notchedBeaks = [](const SatinRails& rails) { return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true); };
     const std::set<std::string> builtOnPlain = accentedLettersTriedForNothing(
         font, source, options, [&](const std::string& character, const EmbroideryFont::Glyph& glyph) {
             std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>> tried;
@@ -2625,6 +2626,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 for (const auto level : {endLevel, endLevelDownBrackets})
                     tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, level));
             tried.emplace_back(glyph, withColumnsParted(glyph, dropsOffBends));
+            tried.emplace_back(glyph, withColumnsParted(glyph, notchedBeaks));
             return tried;
         });
     auto withoutBuiltOnPlain = [&](EmbroideryFont tried) { return withoutCharacters(std::move(tried), builtOnPlain); };
@@ -2679,11 +2681,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // top corner: 18 stitches overlong at 25 mm and 3 at 10 mm, none so, piling 4 layers
         // against 6).
         const EmbroideryFont chosen = font;
-        EmbroideryFont notched = chosen;
+        EmbroideryFont notched = withoutBuiltOnPlain(chosen);
         for (auto& [character, glyph] : notched.glyphs)
-            glyph = withColumnsParted(glyph, [](const SatinRails& rails) {
-                return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true);
-            });
+            glyph = withColumnsParted(glyph, notchedBeaks);
         log << takeHeadsApartWhereTheySewBetter(font, chosen, notched, trials, HeadsApartTerms{.noBarePatchMore = true});
         // Then on each letter whose accent joins it (a cedilla) as the font converts it with its
         // long columns cut where their rows lean, at two places together where no one cut stands
