@@ -221,6 +221,10 @@ public:
     // The worst satin stitch over the width of the stroke it crosses. The trials read the
     // satins' underlay too (`OvershootOf::coverAndUnderlay`), as the forms were chosen by: the
     // figures the choices below quote are so read, where the survey reads cover stitches alone.
+    // They read a head's rows against the gap beside the stem the head tops, as the survey did
+    // when the forms were chosen (read as wide as the stem, the trials take other forms in five
+    // fonts, not all sewing better: Noto Serif's "1", its foot cut off its stem, 12 stitches
+    // overlong at 25 mm where it lays 7).
     double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
         return stitchesOver(character, glyph, heightMM).worstRatio;
@@ -233,14 +237,16 @@ public:
         return stitchesOver(character, glyph, heightMM).overlong;
     }
 
-    // How many satin cover stitches, the satins sewn without underlay as the survey reads them,
-    // are longer than the stroke they cross is wide, by 0.6 mm.
+    // How many satin cover stitches, the satins sewn without underlay as the survey reads them
+    // (but for the heads' rows, read as the other figures are), are longer than the stroke they
+    // cross is wide, by 0.6 mm.
     int coverOverlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
         return measured(character, glyph, [&](GlyphSewing& sewing) {
             auto& overlong = heightMM < 20 ? sewing.coverOverlong10 : sewing.coverOverlong25;
             if (!overlong)
-                overlong = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6)
+                overlong = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6,
+                                                      fontsurvey::OvershootOf::cover, false)
                                .overlong;
             return *overlong;
         });
@@ -357,7 +363,7 @@ private:
             auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
             if (!over)
                 over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6,
-                                                  fontsurvey::OvershootOf::coverAndUnderlay);
+                                                  fontsurvey::OvershootOf::coverAndUnderlay, false);
             return *over;
         });
     }

@@ -560,23 +560,20 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     // against narrow strokes), Oswald's came from 3.4 ("a") and 3.0 to 2.82 and 2.65, Noto
     // Sans's from 2.66 and 2.78 to 2.27 and 2.38, Barlow's at 10 mm from 3.0 to 2.79.
     const std::map<std::string, std::pair<double, double>> worst = {
-        {"quillmarsh-catalog-notosans-1", {2.35, 2.45}}, {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
+        {"quillmarsh-catalog-notosans-1", {2.35, 2.45}}, {"quillmarsh-catalog-notoserif-1", {2.8, 1.95}},
         {"quillmarsh-catalog-oswald-1", {2.9, 2.7}},     {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 2.85}},
         {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}},  {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
     // Glyphs held apart at 25 mm.
-    // (Noto Serif's "j", "k", "l" and "u" sew their heads as spurs butt joined to their stems:
-    // the rows beside a head's end, as tall as the head, read against the sliver beside that end.
-    // Lora's "Z" runs its foot on through the corner to its rising serif's outer side, the
+    // (Noto Serif's "j", "k", "l" and "u", which sew their heads as spurs butt joined to their
+    // stems, were held apart at 3.0 and 3.1 while the rows beside a head's end, as tall as the
+    // head, were read against the sliver beside that end; read as wide as the stem they top, 1.0
+    // to 2.5. Lora's "Z" runs its foot on through the corner to its rising serif's outer side, the
     // foot's last row lying along that side, read against the sliver beside it: 3.33, its
     // stitches overlong at 25 mm 1 where its bracketed corner, fanned, laid 11.)
     const std::map<std::pair<std::string, std::string>, double> apart = {
         {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
         {{"quillmarsh-catalog-lora-1", "Z"}, 3.4},
-        {{"quillmarsh-catalog-notoserif-1", "j"}, 3.0},
-        {{"quillmarsh-catalog-notoserif-1", "k"}, 3.0},
-        {{"quillmarsh-catalog-notoserif-1", "l"}, 3.0},
-        {{"quillmarsh-catalog-notoserif-1", "u"}, 3.1},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -1019,7 +1016,7 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
                         {"h", 11.0, 9.8, 13},
-                        {"k", 8.2, 4.8, 2},
+                        {"k", 8.2, 4.8, 1},
                         {"E", 8.1, 5.2, 2},
                         {"N", 8.9, 5.2, 1}}}});
 }
@@ -1205,7 +1202,7 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"x", 13.3, 10.5, 16}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 17}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 13.3, 10.5, 16}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 8}}},
     };
     expectLeanAtMost(most);
 }
@@ -1226,7 +1223,7 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
-        {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 3}}},
+        {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 1}}},
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}, {"z", 8.4, 4.4, 0}}},
@@ -1269,7 +1266,7 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
         double lean10, lean25;
     };
     const std::vector<Most> most = {
-        {"quillmarsh-catalog-notoserif-1", "4", 18, 8.9, 5.5},
+        {"quillmarsh-catalog-notoserif-1", "4", 1, 8.9, 5.5},
         {"quillmarsh-catalog-notosans-1", "w", 2, 7.9, 4.6},
     };
     const auto fonts = catalogFonts();
@@ -1391,9 +1388,9 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
-         {{"i", 7.7, 4.5, 3}, {"í", 8.8, 4.5, 2}, {"ï", 7.5, 4.5, 2}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
-          {"b", 7.4, 5.5, 2}, {"u", 7.8, 6.5, 1}, {"û", 8.1, 6.3, 1}}},
-        {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 1}, {"í", 7.8, 4.1, 1}, {"l", 7.2, 3.8, 2}, {"j", 7.0, 4.2, 1}}},
+         {{"i", 7.7, 4.5, 1}, {"í", 8.8, 4.5, 1}, {"ï", 7.5, 4.5, 1}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
+          {"b", 7.4, 5.5, 2}, {"u", 7.8, 6.5, 0}, {"û", 8.1, 6.3, 0}}},
+        {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 0}, {"í", 7.8, 4.1, 0}, {"l", 7.2, 3.8, 0}, {"j", 7.0, 4.2, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1492,7 +1489,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 8.5, 7.5, 5}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 2}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 1}}},
+         {{"w", 8.5, 7.5, 5}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 1}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
@@ -1579,14 +1576,14 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
          {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
-          {"u", 8.1, 6.2, 5}, {"ù", 8.4, 6.2, 7}, {"ú", 8.3, 6.2, 7}, {"û", 8.8, 6.2, 5},
-          {"ü", 7.9, 6.0, 5}}},
+          {"u", 8.1, 6.2, 2}, {"ù", 8.4, 6.2, 3}, {"ú", 8.3, 6.2, 3}, {"û", 8.8, 6.2, 2},
+          {"ü", 7.9, 6.0, 2}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
     };
     expectLeanAtMost(most);
     for (const auto& font : catalogFonts())
         if (font.id == "quillmarsh-catalog-notoserif-1") {
-            EXPECT_LE(satinOvershoot(sewGlyph(font, "w", 25), 0.6).overlong, 30) << font.id << " ‘w’";
+            EXPECT_LE(satinOvershoot(sewGlyph(font, "w", 25), 0.6).overlong, 12) << font.id << " ‘w’";
         }
 }
 
@@ -1601,7 +1598,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
 TEST(CatalogFontSewing, SlantedEndsCutWhereRowsLeanSewFlat)
 {
     registerLetteringGeneration();
-    expectLeanAtMost({{"quillmarsh-catalog-oswald-1", {{"k", 8.0, 5.5, 7}}},
+    expectLeanAtMost({{"quillmarsh-catalog-oswald-1", {{"k", 8.0, 5.5, 4}}},
                       {"quillmarsh-catalog-lora-1", {{"Ç", 8.5, 7.5, 4}}}});
     for (const auto& font : catalogFonts()) {
         if (font.id == "quillmarsh-catalog-oswald-1") {

@@ -613,10 +613,12 @@ inline double widestDiscCrossed(const std::vector<PolygonGeometry::Region>& regi
 // square end, where the stroke runs on square to it for half as long again as it is, crosses
 // the column; beside a flat end of a shorter piece it counts the widest circle holding it.
 // One lying along its stroke (its line runs on inside the outline) counts only where the
-// stroke runs on square to it for less than two and a half times its length. The conversion
-// measures its rows the same way (`rowOvershoot`). A row the satin divides (longer than its
-// longest stitch) is measured whole, from rail to rail. The worst length over that width, and
-// how many cover stitches exceed it by more than `slackMM`.
+// stroke runs on square to it for less than two and a half times its length; a row of a head
+// whose line runs on into the stem the head tops is as wide as the stem (`stemRunOnInto`).
+// The conversion measures its rows the same way (`rowOvershoot`), but for the heads' rows. A
+// row the satin divides (longer than its longest stitch) is measured whole, from rail to rail.
+// The worst length over that width, and how many cover stitches exceed it by more than
+// `slackMM`.
 struct Overshoot {
     double worstRatio = 0;
     double longestMM = 0;
@@ -645,12 +647,42 @@ inline std::vector<Segment> dividedRowsJoined(const std::vector<Segment>& segmen
     return out;
 }
 
+// The width of the straight stem that a stitch's line runs on into past its end `end` (`on`
+// the way on, the stitch `length` long): measured square to the stitch a quarter and a half
+// of its length past the end, both sides of the stroke there running within 10° of the
+// stitch; 0 where the stroke past the end is no such stem. A row of a head or a serif that
+// tops a stem, from the head's outer edge to where the stem begins, is as wide as that stem:
+// the head's rows beside the stem's edge are as long as those over its middle, and read
+// against the gap between them and the edge they counted as overlong.
+inline double stemRunOnInto(const std::vector<PolygonGeometry::Region>& outline, FPoint end, FPoint on, double length)
+{
+    const FPoint normal{-on.y, on.x};
+    double left[2] = {0, 0}, right[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const double past = length * (i + 1) / 4;
+        const FPoint p{end.x + past * on.x, end.y + past * on.y};
+        if (!insideOutline(outline, p))
+            return 0;
+        left[i] = rayToOutline(outline, p, normal);
+        right[i] = rayToOutline(outline, p, {-normal.x, -normal.y});
+        if (!std::isfinite(left[i] + right[i]))
+            return 0;
+    }
+    const double drift = std::tan(10 * std::numbers::pi / 180) * length / 4;
+    if (std::fabs(left[0] - left[1]) > drift || std::fabs(right[0] - right[1]) > drift)
+        return 0;
+    return std::min(left[0] + right[0], left[1] + right[1]);
+}
+
 // What the measure reads: the cover stitches, or (as the font regeneration judges forms) every
 // needle segment of the satins, underlay too, so that a form whose centre run steps long along
 // a narrow leg costs it something and forms alike in their cover part on their underlay.
 enum class OvershootOf { cover, coverAndUnderlay };
 
-inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM, OvershootOf of = OvershootOf::cover)
+// Without `headRowsAsStems` a head's rows are read against the gap beside the stem they top
+// (as the font regeneration's choices were made).
+inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM, OvershootOf of = OvershootOf::cover,
+                                bool headRowsAsStems = true)
 {
     Overshoot out;
     for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
@@ -675,15 +707,20 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM, Overshoo
             // cut along the baseline, of an apex) it is as wide as the stroke the end closes.
             // A stitch whose line runs on inside the outline lies along its stroke (a corner's
             // cap sewn along a bar, beside the bar's edge) and is as wide as the sliver it
-            // leaves.
+            // leaves, unless its line leaves the outline just past one end and runs on at the
+            // other into a straight stem along it (`stemRunOnInto`).
             const FPoint along{(s.b.x - s.a.x) / length, (s.b.y - s.a.y) / length};
-            const bool spans = rayToOutline(glyph.outline, middle, along) +
-                                   rayToOutline(glyph.outline, middle, {-along.x, -along.y}) <=
-                               length + slackMM;
+            const double forward = rayToOutline(glyph.outline, middle, along),
+                         backward = rayToOutline(glyph.outline, middle, {-along.x, -along.y});
+            const bool spans = forward + backward <= length + slackMM;
             const FPoint normal{-along.y, along.x};
             if (rayToOutline(glyph.outline, middle, normal) + rayToOutline(glyph.outline, middle, {-normal.x, -normal.y}) >
                 (spans ? 1.5 : 2.5) * length)
                 continue;
+            const double stem = !headRowsAsStems || spans || std::min(forward, backward) > length / 2 + slackMM / 2
+                                    ? 0.0
+                                    : stemRunOnInto(glyph.outline, forward > backward ? s.b : s.a,
+                                                    forward > backward ? along : FPoint{-along.x, -along.y}, length);
             double widest = inner;
             for (int i = 1; i < 16; ++i) {
                 const double t = i / 16.0;
@@ -692,7 +729,7 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM, Overshoo
             }
             if (spans)
                 widest = std::max(widest, widestDiscCrossed(glyph.outline, s.a, s.b) / 2);
-            const double width = 2 * widest;
+            const double width = std::max(2 * widest, stem);
             out.worstRatio = std::max(out.worstRatio, length / width);
             if (length > width + slackMM) {
                 ++out.overlong;

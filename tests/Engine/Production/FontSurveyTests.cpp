@@ -61,6 +61,41 @@ TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
     }
 }
 
+// A row of a head that tops a stem, sewn upright from the head's top edge down to where the
+// stem begins, beside the stem's edge, is as wide as the stem it runs on into: it is not
+// overlong where the stem is as wide as the row is long (it read against the 0.45 mm gap
+// beside the edge: Noto Serif's "u" laid 5 such stitches at 25 mm, "K" 5), but is where the
+// stem is narrower, or where the stroke below turns off the row's line (a leaning leg).
+TEST(FontSurvey, HeadRowsReadAsWideAsTheStemTheyTop)
+{
+    // A head 3.1 mm tall over a stem, flush with its right side, its spur 4 mm to the left;
+    // the stem leaning `lean` mm to the right over its 10 mm.
+    auto headOver = [](double stemMM, double lean) {
+        SewnGlyph glyph;
+        PolygonGeometry::Region region;
+        region.outline.closed = true;
+        region.outline.points = {{-4, -3.1}, {stemMM, -3.1}, {stemMM, 0}, {stemMM + lean, 10},
+                                 {lean, 10},  {0, 0},         {-4, 0}};
+        glyph.outline = {region};
+        const std::vector<Segment> row = {{{stemMM - 0.45, -3.1}, {stemMM - 0.45, 0.1}}};
+        glyph.pieces = {row};
+        glyph.satin = {true};
+        glyph.cover = CoverStitches({row}, {std::nullopt});
+        return glyph;
+    };
+    struct Case {
+        const char* head;
+        double stemMM, lean;
+        int overlong;
+    } cases[] = {
+        {"over a stem 3 mm wide", 3.0, 0.0, 0},
+        {"over a stem 2 mm wide", 2.0, 0.0, 1},
+        {"over a leg leaning 20 degrees", 3.0, 3.6, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(satinOvershoot(headOver(c.stemMM, c.lean), 0.6).overlong, c.overlong) << c.head;
+}
+
 // The figures of each font at 5, 10 and 25 mm, printed when QM_FONT_SURVEY is set; with
 // QM_RENDER_DIR set also a sheet of every glyph with its jumps and trims drawn.
 TEST(FontSurvey, Report)
