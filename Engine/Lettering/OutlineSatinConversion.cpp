@@ -7412,7 +7412,7 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
 }
 
 void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM,
-                                                  bool downBrackets)
+                                                  bool downBrackets, bool uprightOnly)
 {
     // A stem's end meets a cut in the foot's rail within this of its corners; the notch is at
     // most this share of the stem's width deep; a side's first step out of the cut runs within
@@ -7425,6 +7425,9 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     // comes out at most this share as wide as it was.
     constexpr double kStraightShare = 0.02, kLevelDegrees = 10.0, kStandsDegrees = 35.0, kBracketDegrees = 25.0,
                      kDeepestBracketShare = 0.5, kWidestEndShare = 1.3;
+    // (Upright only: a stem standing within this of square on the baseline.)
+    constexpr double kUprightDegrees = 5.0;
+    const double standsDegrees = uprightOnly ? kUprightDegrees : kStandsDegrees;
     // A foot whose rails start together at the stem's near corner, where a bowl's end meets the
     // stem (the foot of a "u" or a "d" under its stem, its rails running from the crotch along the
     // stem's end and down the bowl's end): the stem runs on down through it to its baseline, its
@@ -7454,7 +7457,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
         const FPoint down = unit(sub(farCorner, farNext));
         if (width <= 0 || norm(down) == 0 ||
             std::min(angleBetween(down, perpendicular(along)), angleBetween(down, scaled(perpendicular(along), -1))) >
-                kStandsDegrees)
+                standsDegrees)
             return false;
         // The far side runs on down over the foot's bracket as far as it falls steeply, then
         // straight down to the baseline.
@@ -7611,7 +7614,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         FPoint down = perpendicular(along);
                         if (dot(down, inward) > 0)
                             down = scaled(down, -1);
-                        if (angleBetween(inward, scaled(down, -1)) > kStandsDegrees)
+                        if (angleBetween(inward, scaled(down, -1)) > standsDegrees)
                             continue;
                         // How far down each side's rail runs over its bracket, its steps falling
                         // steeply: the foot's top beside the stem there.

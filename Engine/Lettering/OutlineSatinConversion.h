@@ -348,9 +348,13 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // foot of a "u" or a "d", its rows fanned from the stem's other corner across the whole foot),
 // has the stem run on through it down to its baseline (its longest, level stretch), down the
 // bowl's end and the foot's side on the one hand, down the foot's bracket as far as it falls
-// steeply and on straight down on the other; the foot beyond is sewn from there.
+// steeply and on straight down on the other; the foot beyond is sewn from there. With
+// `uprightOnly` too, only a stem standing within 5 degrees of square on the baseline runs down
+// its brackets: a slanted stem run on down level (the arms of a slab serif "Y" up under their
+// slabs, the legs of an "A") runs one rail on further than the other, and its rows, paired at
+// equal shares of the rails' lengths, skew all along it.
 void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0,
-                           bool downBrackets = false);
+                           bool downBrackets = false, bool uprightOnly = false);
 
 // A column turning at a sharp outer corner round a bracket, from an arm into a serif that
 // drops off it (the corner between the cut off arm of a serif "E", "T" or "z" and its drop, cut

@@ -3215,7 +3215,12 @@ TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
 // the "T" laying 6 stitches longer than the foot is thick. Without `downBrackets` both are left
 // as they are; so is a stem on a foot whose baseline runs off level (the crossbar of an "A"
 // against its leg's side), one whose end would drop more than half its width, and one whose
-// end would come out more than 1.3 times as wide.
+// end would come out more than 1.3 times as wide. Run on down level, a slanted stem runs one
+// rail on further than the other: the "A" ran its leg's outer rail 1.4 mm on down its bracket,
+// its inner one not at all, and its rows, paired at equal shares of the rails' lengths, leaned
+// off square all along the leg (the row halfway along it 14 degrees against 4; the letter 8.5
+// degrees at 10 mm against 7.0). Upright only, such a leg is left as it is, and the "T" still
+// runs down its brackets.
 TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
 {
     struct Case {
@@ -3223,6 +3228,14 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
         std::optional<SatinRails> stem, foot;
         // The foot's top and the stem's rails (from the foot up) as run on, or none where left as is.
         std::vector<FPoint> top, stemLeft, stemRight;
+        // Whether the stem stands upright on its foot.
+        bool upright = false;
+    };
+    // How far the row halfway along a column leans off square to `along`.
+    auto middleLean = [](const SatinRails& rails, FPoint along) {
+        const FPoint a = pointAt(rails.left, 0.5), b = pointAt(rails.right, 0.5);
+        const double row = std::hypot(b.x - a.x, b.y - a.y), length = std::hypot(along.x, along.y);
+        return std::asin(std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / (row * length)) * 180 / std::numbers::pi;
     };
     const std::vector<FPoint> tTop = {{15.71, -3.19}, {12.74, -3.31}, {12.74, -5.04}, {8.2, -5.04}, {8.2, -4.21},
                                       {8.07, -3.68},  {7.71, -3.33},  {7.11, -3.16},  {5.11, -3.04}};
@@ -3239,7 +3252,8 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
          openColumn({{15.71, 0}, {5.11, 0}}, tTop),
          {{15.71, -3.19}, {12.74, -3.31}, {12.74, -3.33}, {7.71, -3.33}, {7.11, -3.16}, {5.11, -3.04}},
          {{7.71, -3.33}, {8.07, -3.68}, {8.2, -4.21}, {8.2, -5.04}, {8.2, -18.6}},
-         {{12.74, -3.33}, {12.74, -5.04}, {12.74, -18.6}}},
+         {{12.74, -3.33}, {12.74, -5.04}, {12.74, -18.6}},
+         true},
         {"A", openColumn({{2.65, -4.48}, {8.01, -19.96}}, {{6.62, -3.31}, {11.59, -19.1}}),
          openColumn(aTop, {{0.19, 0}, {8.87, 0}}),
          {{0.19, -3.04}, {1.43, -3.16}, {1.91, -3.31}, {6.62, -3.31}, {8.87, -3.19}},
@@ -3253,14 +3267,19 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
          openColumn({{-4, 0}, {8, 0}}, {{-4, -1.95}, {-1, -2}, {0, -3}, {4, -3}, {5, -2}, {8, -1.95}}), {}, {}, {}},
     };
     for (const auto& c : cases) {
-        for (const bool downBrackets : {false, true}) {
+        for (const auto& [downBrackets, uprightOnly] : {std::pair{false, false}, {true, false}, {true, true}}) {
             std::vector<std::optional<SatinRails>> columns = {c.stem, c.foot};
-            OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, downBrackets);
+            OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, downBrackets, uprightOnly);
             ASSERT_TRUE(columns[0] && columns[1]) << c.name;
-            if (!downBrackets || c.top.empty()) {
-                EXPECT_EQ(columns[0], c.stem) << c.name << " " << downBrackets;
-                EXPECT_EQ(columns[1], c.foot) << c.name << " " << downBrackets;
+            if (!downBrackets || c.top.empty() || (uprightOnly && !c.upright)) {
+                EXPECT_EQ(columns[0], c.stem) << c.name << " " << downBrackets << uprightOnly;
+                EXPECT_EQ(columns[1], c.foot) << c.name << " " << downBrackets << uprightOnly;
                 continue;
+            }
+            if (!c.upright) {
+                const FPoint along{c.stem->left.points.back().x - c.stem->left.points.front().x,
+                                   c.stem->left.points.back().y - c.stem->left.points.front().y};
+                EXPECT_GT(middleLean(*columns[0], along), middleLean(*c.stem, along) + 5.0) << c.name;
             }
             auto expectNear = [&](const std::vector<FPoint>& got, const std::vector<FPoint>& want, const char* what) {
                 ASSERT_EQ(got.size(), want.size()) << c.name << " " << what;

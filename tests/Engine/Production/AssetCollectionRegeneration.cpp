@@ -2618,6 +2618,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     auto endLevelDownBrackets = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
         OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true);
     };
+    auto endLevelDownUprightBrackets = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true, true);
+    };
     auto dropsOffBends = [](const SatinRails& rails) { return OutlineSatinConversion::partDropsOffBends(rails); };
     auto notchedBeaks = [](const SatinRails& rails) { return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true); };
     const std::set<std::string> builtOnPlain = accentedLettersTriedForNothing(
@@ -2629,7 +2632,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 for (const bool capsApart : {true, false})
                     tried.emplace_back(drawn->second, withBeaksParted(drawn->second, capsApart, true));
             for (const double shortOfTopMM : {0.0, 0.06})
-                for (const auto level : {endLevel, endLevelDownBrackets})
+                for (const auto level : {endLevel, endLevelDownBrackets, endLevelDownUprightBrackets})
                     tried.emplace_back(glyph, withVerticesParted(glyph, shortOfTopMM, level));
             tried.emplace_back(glyph, withColumnsParted(glyph, dropsOffBends));
             tried.emplace_back(glyph, withColumnsParted(glyph, notchedBeaks));
@@ -2730,12 +2733,27 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // and through the feet that start at a stem's crotch, piling no more layers at 10 and 25 mm
     // together (Bree Serif's "u", its foot's rows fanned from the stem's corner, 7 overlong and
     // 7 layers at 25 mm, none and 5 so, with 5 layers at 10 mm against 4, where its stem's
-    // underlay crosses its rows by the foot's side).
-    for (const auto& [shortOfTopMM, downBrackets] : {std::pair{0.0, false}, {0.06, false}, {0.0, true}, {0.06, true}}) {
+    // underlay crosses its rows by the foot's side). Last, only the stems standing upright are run
+    // down their brackets, a slanted one run on down level skewing its rows all along it (Bree
+    // Serif's "Y", its arms run on up under their slabs, leaned 11.2 degrees at 10 mm against 5.9);
+    // a glyph so may pile a few layers more and lean up to a degree and a half more where it lays
+    // at most 0.7 of the overlong stitches at 25 mm: the stem's rails, run on, share their lengths
+    // out afresh down a crotch or a bowl's end (Bree Serif's "Y", its foot's rows reaching up its
+    // bracket to the stem's end, 12 stitches overlong at 25 mm and 5 at 10 mm, 7 and 1 so, 7.0
+    // degrees at 10 mm against 5.9; its "M", 6 at 25 mm to none, 5 layers there against 4).
+    struct LevelForm {
+        double shortOfTopMM = 0;
+        bool downBrackets = false, uprightOnly = false;
+    };
+    constexpr double kUprightLeanSlackDegrees = 1.5, kUprightOverlongShare = 0.7;
+    for (const auto& [shortOfTopMM, downBrackets, uprightOnly] :
+         {LevelForm{0.0}, LevelForm{0.06}, LevelForm{0.0, true}, LevelForm{0.06, true}, LevelForm{0.0, true, true}}) {
         const EmbroideryFont before = font;
         EmbroideryFont level = withoutBuiltOnPlain(before);
         for (auto& [character, glyph] : level.glyphs)
-            glyph = withVerticesParted(glyph, shortOfTopMM, downBrackets ? endLevelDownBrackets : endLevel);
+            glyph = withVerticesParted(glyph, shortOfTopMM,
+                                       uprightOnly ? endLevelDownUprightBrackets
+                                                   : downBrackets ? endLevelDownBrackets : endLevel);
         std::erase_if(level.glyphs, [&](const auto& entry) {
             const auto& [character, glyph] = entry;
             const auto& chosen = before.glyphs.at(character);
@@ -2746,13 +2764,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                     return true;
             return false;
         });
-        log << stem << ": stems run on down to their feet" << (downBrackets ? " down their brackets" : "")
+        log << stem << ": stems run on down to their feet"
+            << (uprightOnly ? " down their brackets, upright stems only," : downBrackets ? " down their brackets" : "")
             << (shortOfTopMM > 0 ? ", short of their tops," : "")
             << " in \""
             << takeHeadsApartWhereTheySewBetter(font, before, level, trials,
-                                                HeadsApartTerms{.noBarePatchMore = true,
-                                                                .noMoreLayers = !downBrackets,
-                                                                .noLayersMoreOverBoth = downBrackets})
+                                                uprightOnly ? HeadsApartTerms{.noBarePatchMore = true,
+                                                                              .leanSlackDegrees = kUprightLeanSlackDegrees,
+                                                                              .overlongShare = kUprightOverlongShare}
+                                                            : HeadsApartTerms{.noBarePatchMore = true,
+                                                                              .noMoreLayers = !downBrackets,
+                                                                              .noLayersMoreOverBoth = downBrackets})
             << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,

@@ -548,8 +548,9 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
 // and the feet of "AXYVkx" read 3.5–4.4.) Bree Serif's "M" sewed each diagonal as one column
 // with the serif and stem top it leaves from, 9.4 mm stitches leaning 26°; its diagonals now
 // stand square up to a cut below the head, their ends' last rows lying along the cap line
-// beside the head (4.3 times the sliver the measure finds there), held apart; its overlong
-// stitches at 25 mm came from 203 to 7, its "N"'s from 120 to 14.
+// beside the head (4.3 times the sliver the measure finds there), held apart until its stems
+// ran down their feet's brackets; its overlong stitches at 25 mm came from 203 to 7 (none so),
+// its "N"'s from 120 to 14.
 TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -572,7 +573,6 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     // foot's last row lying along that side, read against the sliver beside it: 3.33, its
     // stitches overlong at 25 mm 1 where its bracketed corner, fanned, laid 11.)
     const std::map<std::pair<std::string, std::string>, double> apart = {
-        {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
         {{"quillmarsh-catalog-lora-1", "Z"}, 3.4},
     };
     for (const auto& font : catalogFonts()) {
@@ -658,9 +658,9 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
-        {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
+        {"quillmarsh-catalog-breeserif-1", "M", 0, 5.0},
         {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "Y", 14, 5.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 7, 5.5},
         {"quillmarsh-catalog-breeserif-1", "A", 8, 6.5},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
@@ -678,7 +678,10 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // "u" and its accented forms stood their right stem on a foot whose rails started together at
 // the crotch, its rows fanning from the stem's corner across the foot (7 overlong at 25 mm, 7
 // layers); the stem run on through the foot down to the baseline, the spur sewn beside it,
-// none.
+// none. So the "d" (3 overlong at 25 and 10 mm, none so). The upright stems of "M" and "Y" ran
+// down their feet's brackets only once the slanted stems were left as they are (a slanted one run
+// on down level skews its rows all along it): the "M" laid 6 in its feet at 25 mm, none so, the
+// "Y" 12 (5 at 10 mm), 7 so (1), the rest in the slabs over its arms.
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -690,6 +693,8 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "u", 1, 9.0},
         {"quillmarsh-catalog-breeserif-1", "ú", 1, 9.5},
         {"quillmarsh-catalog-breeserif-1", "ü", 1, 9.0},
+        {"quillmarsh-catalog-breeserif-1", "d", 0, 9.0},
+        {"quillmarsh-catalog-breeserif-1", "Ý", 7, 6.0},
     };
     expectAt25AtMost(most);
 }
