@@ -1356,7 +1356,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         auto entry = cachedPreparedGlyph(*glyph, settings, [&] {
             std::vector<DesignObject> pieces;
             // Widened, the glyph's feet stay on the baseline and its tops on the cap line.
-            const HeightBand lines{-p.heightMM, 0};
+            const HeightBand lines{-p.heightMM, 0, glyph->widenedBetweenLines};
             std::vector<DesignObject> placed;
             for (const auto& component : glyph->components) {
                 checkCancellation();

@@ -217,6 +217,9 @@ SatinObject satinStretch(const SatinObject& satin, double from, double to)
 
 namespace {
 
+// (Lettering sews a column this much under the minimum as a column.)
+constexpr double kWidenedSlackMM = 0.02;
+
 // Widens the column as widenNarrowSatin does, an end narrower than `endsOffBelowMM` left off
 // for no more than about a satin's width where the column grows to the minimum within it.
 void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBelowMM, std::optional<HeightBand> within,
@@ -402,18 +405,22 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
     // line and an accent above the cap line grow as they are.) One that stood on both lines (a
     // leg run on from the cap line down to a vertex on the baseline), still widened past either
     // by more than half a needle step, is drawn back between them, its heights scaled to the
-    // band: moved whole, it would leave one line as it came back onto the other.
+    // band: moved whole, it would leave one line as it came back onto the other. With the
+    // band's `scaleWidenedBetween`, every column drawn between the lines is so (below).
+    auto heightOf = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const auto* rail : {&a, &b})
+            for (const auto& q : *rail) {
+                lo = std::min(lo, q.y);
+                hi = std::max(hi, q.y);
+            }
+        return std::pair{lo, hi};
+    };
+    const auto [drawnTop, drawnFoot] = heightOf(l0, r0);
+    // (Half a needle step.)
+    constexpr double kPastLineMM = 0.05;
+    const bool scaleBetween = within && within->scaleWidenedBetween;
     if (within && drawnWidth && *drawnWidth < minimumMM) {
-        auto heightOf = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
-            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-            for (const auto* rail : {&a, &b})
-                for (const auto& q : *rail) {
-                    lo = std::min(lo, q.y);
-                    hi = std::max(hi, q.y);
-                }
-            return std::pair{lo, hi};
-        };
-        const auto [drawnTop, drawnFoot] = heightOf(l0, r0);
         const auto [lo, hi] = heightOf(l, r);
         const double top = within->topMM, bottom = within->bottomMM;
         double dy = 0;
@@ -425,13 +432,36 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
             for (auto* rail : {&l, &r})
                 for (auto& q : *rail)
                     q.y += dy;
-        constexpr double kPastLineMM = 0.05;
         const double from = std::min(lo + dy, top), to = std::max(hi + dy, bottom);
-        if (std::abs(drawnFoot - bottom) <= kOnLineMM && std::abs(drawnTop - top) <= kOnLineMM &&
+        if (!scaleBetween && std::abs(drawnFoot - bottom) <= kOnLineMM && std::abs(drawnTop - top) <= kOnLineMM &&
             to - from > bottom - top + kPastLineMM && bottom > top)
             for (auto* rail : {&l, &r})
                 for (auto& q : *rail)
                     q.y = top + (q.y - from) * (bottom - top) / (to - from);
+    }
+    // A column drawn between the lines, still widened past either by more than half a needle
+    // step (one standing on both; a leg wide enough along most of it whose top, cut aslant along
+    // the cap line, turned its corner row up past it as it was set square to the stroke) is
+    // drawn back between them, its heights scaled to the band, where that leaves it as wide as
+    // lettering sews it and takes no more than a twentieth off its height: a short one (a quote
+    // mark on the cap line) would turn its rows.
+    constexpr double kLeastHeightShare = 0.95;
+    if (const auto [lo, hi] = heightOf(l, r);
+        scaleBetween && drawnTop >= within->topMM - kOnLineMM && drawnFoot <= within->bottomMM + kOnLineMM &&
+        (lo < within->topMM - kPastLineMM || hi > within->bottomMM + kPastLineMM) &&
+        std::min(hi, within->bottomMM) - std::max(lo, within->topMM) >= kLeastHeightShare * (hi - lo)) {
+        const std::vector<FPoint> lWidened = l, rWidened = r;
+        const double top = std::max(lo, within->topMM), bottom = std::min(hi, within->bottomMM);
+        for (auto* rail : {&l, &r})
+            for (auto& q : *rail)
+                q.y = top + (q.y - lo) * (bottom - top) / (hi - lo);
+        SatinObject trial = satin;
+        trial.rails.left.points = l;
+        trial.rails.right.points = r;
+        if (const auto width = satinNarrowestWidthMM(trial); !width || *width < minimumMM - kWidenedSlackMM) {
+            l = lWidened;
+            r = rWidened;
+        }
     }
     left.points = std::move(l);
     right.points = std::move(r);
@@ -630,8 +660,6 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<Height
     // would leave a gap between the two. Where the column cannot then be widened (its rails
     // step back and forth there), every narrow end is left off, as is the pointed one.
     constexpr double kPointedEndShare = 0.5;
-    // (Lettering sews a column this much under the minimum as a column.)
-    constexpr double kWidenedSlackMM = 0.02;
     SatinObject joined = satin;
     // (Set only where the rows were turned to their drawn sides.)
     constexpr std::pair<double, double> kNotTurned{-1, -1};

@@ -30,16 +30,20 @@ std::optional<double> satinNarrowestWidthMM(const SatinObject& satin);
 inline constexpr double kNarrowestLetteringSatinMM = 0.82;
 
 // The lines a letter stands between (y grows down, `topMM` < `bottomMM`): its cap line and
-// its baseline.
+// its baseline. With `scaleWidenedBetween` (the glyph's choice), every column drawn between
+// them that is widened past either is scaled back between them, not only one standing on both.
 struct HeightBand {
     double topMM = 0, bottomMM = 0;
+    bool scaleWidenedBetween = false;
 };
 
 // Widens the column about its centre line wherever it is narrower than `minimumMM` (the
 // pointed end of a stroke, a hairline at a small size), so that it is nowhere narrower.
 // Both rails get a point at every place either had one. A column that stood on a line of
 // `within` and was widened past it moves back onto it as far as the band leaves room: a foot
-// on the baseline or an arm on the cap line widens away from its line, not past it.
+// on the baseline or an arm on the cap line widens away from its line, not past it; one standing
+// on both lines (or, with the band's `scaleWidenedBetween`, any drawn between them) and still
+// widened past either has its heights scaled back between them.
 // Returns whether anything changed; leaves rails that cannot be measured as they are.
 // A column that can be widened only with each row set to its own drawn side (a bowl, whose
 // rows turn round with the stroke) sets `keptOfTurned`, when given, to the fractions of its

@@ -38,7 +38,11 @@ EmbroideryFont::Component EmbroideryFont::Component::fromJson(const Json& json)
 
 Json EmbroideryFont::Glyph::toJson() const
 {
-    return JsonWriter().set("advance", advance).set("components", components).take();
+    JsonWriter writer;
+    writer.set("advance", advance).set("components", components);
+    if (widenedBetweenLines)
+        writer.set("widenedBetweenLines", true);
+    return writer.take();
 }
 
 EmbroideryFont::Glyph EmbroideryFont::Glyph::fromJson(const Json& json)
@@ -47,6 +51,7 @@ EmbroideryFont::Glyph EmbroideryFont::Glyph::fromJson(const Json& json)
     Glyph glyph;
     glyph.advance = r.required<double>("advance");
     glyph.components = r.required<std::vector<Component>>("components");
+    glyph.widenedBetweenLines = r.optional<bool>("widenedBetweenLines").value_or(false);
     return glyph;
 }
 

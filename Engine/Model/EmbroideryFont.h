@@ -44,6 +44,10 @@ struct EmbroideryFont {
         double advance = 0;
         // In sewing order.
         std::vector<Component> components;
+        // Whether every column drawn between the cap line and the baseline that lettering
+        // widens (at a small size) past either is scaled back between them, not only one that
+        // stands on both (kept where the glyph sews better so). Coded only where set.
+        bool widenedBetweenLines = false;
 
         Glyph() = default;
         Glyph(double advance, std::vector<Component> components) : advance(advance), components(std::move(components)) {}

@@ -145,7 +145,9 @@ TEST(EmbroideryFontValidation, Budgets512GlyphsAnd2048ComponentsAccepted)
 
 TEST(EmbroideryFontFile, ReadsWhatItWritesAndChecksSizeFirst)
 {
-    const EmbroideryFont font = tinyFont();
+    EmbroideryFont font = tinyFont();
+    // (A glyph's choice to keep its widened columns between its lines is read back too.)
+    font.glyphs["B"].widenedBetweenLines = true;
     const std::string text = encodeFont(font);
     EXPECT_EQ(readFont(text), font);
 

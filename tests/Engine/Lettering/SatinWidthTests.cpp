@@ -186,27 +186,60 @@ TEST(SatinWidth, ColumnsWidenedWithinTheLinesStayOnThem)
     }
 }
 
-// A hairline standing on both lines (the diagonal of an "M" at 5 mm, run on from its pointed
-// top on the cap line down to the vertex on the baseline), widened, stays between them: it
-// could not be moved back whole onto one line without leaving the other, and rose 0.24 mm past
-// the cap line (Noto Sans's "M", its vertex parted between its legs, 0.16 mm).
-TEST(SatinWidth, AColumnOnBothLinesWidenedStaysBetweenThem)
+// Widened, a column drawn between the cap line and the baseline stays between them, to half a
+// needle step:
+// - a hairline standing on both lines (the diagonal of an "M" at 5 mm, run on from its pointed
+//   top on the cap line down to the vertex on the baseline) could not be moved back whole onto
+//   one line without leaving the other, and rose 0.24 mm past the cap line (Noto Sans's "M",
+//   its vertex parted between its legs, 0.16 mm);
+// - with the band's scaleWidenedBetween, so does a leg wide enough along most of it (Barlow's
+//   "V" at 10 mm, its vertex parted between its legs), its top cut aslant along the cap line a
+//   hair over the narrowest satin across and its foot narrow by the vertex: set square to the
+//   stroke, its top row turned up 0.22 mm past the cap line, as it still does without.
+TEST(SatinWidth, AColumnBetweenTheLinesWidenedStaysBetweenThem)
 {
-    const HeightBand lines{-5, 0};
-    SatinObject leg(ObjectBase(),
-                    SatinRails(Polyline{{{1.0, -5.0}, {1.4, -4.0}, {2.8, 0.0}}, false},
-                               Polyline{{{1.0, -5.0}, {1.9, -4.0}, {3.3, 0.0}}, false}),
-                    SatinParameters());
-    ASSERT_TRUE(widenNarrowSatin(leg, kNarrowestLetteringSatinMM, lines));
-    double top = std::numeric_limits<double>::infinity(), foot = -top;
-    for (const auto* rail : {&leg.rails.left, &leg.rails.right})
-        for (const FPoint& p : rail->points) {
-            top = std::min(top, p.y);
-            foot = std::max(foot, p.y);
-        }
-    EXPECT_GE(top, -5.01);
-    EXPECT_LE(foot, 0.01);
-    EXPECT_NEAR(foot - top, 5, 0.02);
+    const std::vector<FPoint> vLeft{{1.317, -10.000}, {1.414, -10.000}, {1.525, -9.968}, {1.572, -9.872},
+                                    {3.657, -1.700},  {3.680, -1.677},  {3.667, -1.680}, {3.665, -1.672},
+                                    {3.667, -1.524},  {3.681, -0.145},  {3.683, -0.032}};
+    const std::vector<FPoint> vRight{{0.501, -9.880}, {0.526, -9.788}, {0.555, -9.679}, {0.582, -9.578},
+                                     {2.715, -1.621}, {2.723, -1.590}, {2.726, -1.578}, {2.729, -1.570},
+                                     {2.766, -1.430}, {3.114, -0.128}, {3.168, -0.032}};
+    const std::vector<FPoint> hairLeft{{1.0, -5.0}, {1.4, -4.0}, {2.8, 0.0}};
+    const std::vector<FPoint> hairRight{{1.0, -5.0}, {1.9, -4.0}, {3.3, 0.0}};
+    struct Case {
+        const char* name;
+        HeightBand lines;
+        std::vector<FPoint> left, right;
+        bool staysBetween;
+    } cases[] = {
+        {"a hairline on both lines", {-5, 0}, hairLeft, hairRight, true},
+        {"a hairline on both lines, scaled between", {-5, 0, true}, hairLeft, hairRight, true},
+        {"Barlow's \"V\" leg at 10 mm", {-10, 0}, vLeft, vRight, false},
+        {"Barlow's \"V\" leg at 10 mm, scaled between", {-10, 0, true}, vLeft, vRight, true},
+    };
+    auto heightOf = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+        double top = std::numeric_limits<double>::infinity(), foot = -top;
+        for (const auto* rail : {&a, &b})
+            for (const FPoint& p : *rail) {
+                top = std::min(top, p.y);
+                foot = std::max(foot, p.y);
+            }
+        return std::pair{top, foot};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject leg(ObjectBase(), SatinRails(Polyline{c.left, false}, Polyline{c.right, false}), SatinParameters());
+        ASSERT_TRUE(widenNarrowSatin(leg, kNarrowestLetteringSatinMM, c.lines));
+        const auto narrowest = satinNarrowestWidthMM(leg);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        const auto [top, foot] = heightOf(leg.rails.left.points, leg.rails.right.points);
+        const auto [drawnTop, drawnFoot] = heightOf(c.left, c.right);
+        EXPECT_EQ(top >= c.lines.topMM - 0.05 && foot <= c.lines.bottomMM + 0.05, c.staysBetween)
+            << top << " " << foot;
+        // (No shorter than drawn.)
+        EXPECT_GE(foot - top, drawnFoot - drawnTop - 0.02);
+    }
 }
 
 // The right half of Noto Sans's "O" at 5 mm, 0.55 mm wide, as the font draws it: from its foot

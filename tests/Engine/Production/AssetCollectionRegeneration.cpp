@@ -709,6 +709,7 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
                 },
                 components[i].value);
         EmbroideryFont::Glyph composed(glyph.advance, std::move(components));
+        composed.widenedBetweenLines = plain->second.widenedBetweenLines;
         if (!GlyphTrials::sameForm(composed, glyph)) {
             glyph = std::move(composed);
             rebuilt += character;
@@ -1773,35 +1774,54 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     constexpr double kVertexMeetMM = 0.1;
     // (The accented letters left out of the late trials, below.)
     std::set<std::string> builtOnPlain;
+    // Each time, the glyphs whose vertices part are tried so again with every column drawn
+    // between the lines that lettering widens past either scaled back between them (the
+    // glyph's widenedBetweenLines): a leg wide enough along most of it whose top is cut aslant
+    // along the cap line (Barlow's "V", its vertex parted between its legs) turned its top row up
+    // 0.22 mm past the cap line at 10 mm, set square to the leg as it was widened, and rose
+    // further at 5 mm than whole. (Scaled back so in every glyph, other letters took other forms
+    // on the way: Noto Serif's "M", 24 overlong stitches at 25 mm against 7.)
     auto partVerticesWhereTheySewBetter = [&](bool late) {
         constexpr double kLeanSlackDegrees = 4.5, kOverlongShare = 0.5, kMoreAt10Share = 0.25;
-        EmbroideryFont parted = withoutCharacters(font, builtOnPlain);
-        for (auto& [character, glyph] : parted.glyphs)
-            glyph = withVerticesParted(glyph, kVertexMeetMM);
-        // (A glyph that rises or dips further so at 5 mm, where the trials do not sew, keeps its
-        // vertices. Noto Sans's "M" rose 0.1 mm more so, its diagonal run on to the baseline
-        // widened past the cap line, until a column standing on both lines was widened between
-        // them; parted, it lays no overlong stitch at 25 mm against 11.)
-        constexpr double kFurtherAt5MM = 0.05;
-        std::erase_if(parted.glyphs, [&](const auto& entry) {
-            auto extentAt5 = [&](const EmbroideryFont::Glyph& glyph) {
-                return fontsurvey::needleExtent(LetteringLayout::generate(
-                    fontsurvey::letteringOf(entry.first, trials.fontOf(entry.first, glyph), 5), GenerationContext{}));
-            };
-            const auto& chosen = font.glyphs.at(entry.first);
-            if (GlyphTrials::sameForm(chosen, entry.second))
-                return false;
-            const auto mine = extentAt5(entry.second), theirs = extentAt5(chosen);
-            return mine.minY < theirs.minY - kFurtherAt5MM || mine.maxY > theirs.maxY + kFurtherAt5MM;
-        });
-        log << stem << ": vertices parted between their legs" << (late ? " again" : "") << " in \""
-            << takeHeadsApartWhereTheySewBetter(font, font, parted, trials,
-                                                HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
-                                                                .overlongShare = kOverlongShare,
-                                                                .moreAt10WhereShareAt25 = late ? kMoreAt10Share : 0,
-                                                                .shareOnlyWhereLeaningMore = late,
-                                                                .fewerToLeanMoreAtBoth = late ? kFewerToLeanMoreAtBoth : 0})
-            << "\"\n";
+        for (const bool between : {false, true}) {
+            EmbroideryFont parted = withoutCharacters(font, builtOnPlain);
+            for (auto& [character, glyph] : parted.glyphs)
+                glyph = withVerticesParted(glyph, kVertexMeetMM);
+            if (between) {
+                std::erase_if(parted.glyphs, [&](const auto& entry) {
+                    return entry.second.widenedBetweenLines ||
+                           GlyphTrials::sameForm(font.glyphs.at(entry.first), entry.second);
+                });
+                for (auto& [character, glyph] : parted.glyphs)
+                    glyph.widenedBetweenLines = true;
+            }
+            // (A glyph that rises or dips further so at 5 mm, where the trials do not sew, keeps
+            // its vertices. Noto Sans's "M" rose 0.1 mm more so, its diagonal run on to the
+            // baseline widened past the cap line, until a column standing on both lines was
+            // widened between them; parted, it lays no overlong stitch at 25 mm against 11.)
+            constexpr double kFurtherAt5MM = 0.05;
+            std::erase_if(parted.glyphs, [&](const auto& entry) {
+                auto extentAt5 = [&](const EmbroideryFont::Glyph& glyph) {
+                    const auto lettering = fontsurvey::letteringOf(entry.first, trials.fontOf(entry.first, glyph), 5);
+                    return fontsurvey::needleExtent(LetteringLayout::generate(lettering, GenerationContext{}));
+                };
+                const auto& chosen = font.glyphs.at(entry.first);
+                if (GlyphTrials::sameForm(chosen, entry.second))
+                    return false;
+                const auto mine = extentAt5(entry.second), theirs = extentAt5(chosen);
+                return mine.minY < theirs.minY - kFurtherAt5MM || mine.maxY > theirs.maxY + kFurtherAt5MM;
+            });
+            log << stem << ": vertices parted between their legs" << (between ? ", widened between the lines," : "")
+                << (late ? " again" : "") << " in \""
+                << takeHeadsApartWhereTheySewBetter(
+                       font, font, parted, trials,
+                       HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                       .overlongShare = kOverlongShare,
+                                       .moreAt10WhereShareAt25 = late ? kMoreAt10Share : 0,
+                                       .shareOnlyWhereLeaningMore = late,
+                                       .fewerToLeanMoreAtBoth = late ? kFewerToLeanMoreAtBoth : 0})
+                << "\"\n";
+        }
     };
     partVerticesWhereTheySewBetter(false);
     // Then each glyph whose crossings, one stroke run through them (at slanted crossings of

@@ -1834,7 +1834,10 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // to 6.4 mm); that end sewn to the point, 6. Noto Sans's "M" sewed its bottom vertex down
 // from the crotch in rows fanning below it, 11 (up to 4.9 mm), kept so because parted its
 // diagonal, standing on both the cap line and the baseline, widened at 5 mm past the cap line;
-// parted, none.
+// parted, none. Barlow's "V" sewed its vertex in rows across both legs, 9 (up to 4.8 mm), kept
+// so because parted its legs' tops, cut aslant along the cap line, turned up past it as they
+// were widened at 5 and 10 mm; parted with its widened columns scaled back between the lines,
+// none, and it stands between them at 5 and 10 mm (to a needle step).
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -1853,6 +1856,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-breeserif-1", "W", 10, 4},
         {"quillmarsh-catalog-notoserif-1", "M", 7, 5},
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
@@ -1861,6 +1865,15 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         const auto sewn = sewGlyph(*font, c.character, 25);
         EXPECT_LE(satinOvershoot(sewn, 0.6).overlong, c.mostOverlong) << c.font << " ‘" << c.character << "’";
         EXPECT_LE(mostLayers(sewn, 0.1), c.mostLayers) << c.font << " ‘" << c.character << "’";
+    }
+    const auto barlow = std::find_if(fonts.begin(), fonts.end(),
+                                     [](const auto& f) { return f.id == "quillmarsh-catalog-barlowsemicondensed-1"; });
+    ASSERT_NE(barlow, fonts.end());
+    for (const double heightMM : {5.0, 10.0}) {
+        const auto e =
+            needleExtent(LetteringLayout::generate(letteringOf("V", *barlow, heightMM), GenerationContext{}));
+        EXPECT_GE(e.minY, -heightMM - 0.1) << heightMM << " mm";
+        EXPECT_LE(e.maxY, 0.1) << heightMM << " mm";
     }
 }
 
