@@ -7684,7 +7684,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
 }
 
 std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column, bool curvedDrops,
-                                                                 bool startRunsThrough)
+                                                                 bool startRunsThrough, std::optional<double> partDegrees)
 {
     constexpr double kCornerDegrees = 60.0;    // the outer rail turns this far at its corner, this short of back
     constexpr double kOnLineShare = 0.1;       // of the arm's width: the outer sides keep this near their lines
@@ -7795,13 +7795,14 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
     };
     // (Of the ways to part it, the one whose rows run least over their strokes: the stroke
     // running through the corner lays rows along the other stroke over the square between them.)
-    const double longest = kShorterShare * widestSpan(column);
+    // (Parted at one turn only, no row may come out longer than the column's longest.)
+    const double longest = (partDegrees ? 1.0 : kShorterShare) * widestSpan(column);
     std::vector<SatinRails> best = {column};
     double bestOver = std::numeric_limits<double>::infinity();
     for (const bool turned : {false, true})
         for (const bool outerLeft : {true, false})
             for (const double degrees : kPartDegrees) {
-                if (turned && startRunsThrough)
+                if ((turned && startRunsThrough) || (partDegrees && degrees != *partDegrees))
                     continue;
                 const auto parted = part(turned ? reversed(column) : column, outerLeft, degrees);
                 if (!parted || parted->over >= bestOver ||

@@ -372,9 +372,16 @@ void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, doub
 // the bowl's end, and the bowl starts along the line of the arm's side, its rows square to it.
 // With `startRunsThrough`, only the partings in which the stroke at the column's start runs on
 // through the corner are made (the foot of a "Z" run on to its rising serif's outer side, the
-// serif starting along the line of the foot's top).
+// serif starting along the line of the foot's top). With `partDegrees` (one of 20, 30, 45, 60,
+// 70), only the partings along the line from where the inner side has turned that far are made,
+// kept where no row comes out longer than the column's longest: the caller judges whether the
+// letter sews better so (the top drop of Lora's "z", run through the corner and parted where
+// its bracket has turned 20 degrees off it, its rows level up to the arm's top, where the
+// parting at 30 degrees, whose rows ran less over their strokes, laid its last row along the
+// arm's top).
 std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedDrops = false,
-                                          bool startRunsThrough = false);
+                                          bool startRunsThrough = false,
+                                          std::optional<double> partDegrees = std::nullopt);
 
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the

@@ -3078,6 +3078,60 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBendsWithTheFirstStrokeRunThroug
     }
 }
 
+// The bend of DropsPartedOffTheirBends parted at one turn of its bracket, the stroke at the
+// column's start run through the corner (the top drop of Lora's "z", whose parting with the rows
+// least over their strokes, further round the bracket, laid the drop's last row along the arm's
+// top): the rest starts along the line of the through stroke's side from the bracket's first
+// point past that turn (level where the arm runs through, upright where the drop does), further
+// round the bracket the further the turn, and no row comes out longer than the bend's longest:
+// the arm run through and parted at 20 degrees, its row along the line reaching from near the
+// bracket's start to the drop's outer side, the bend stays whole.
+TEST(OutlineSatinConversion, DropsPartedOffTheirBendsAtOneTurnOfTheBracket)
+{
+    const double pi = std::numbers::pi;
+    std::vector<FPoint> bracket;
+    for (int k = 0; k <= 12; ++k)
+        bracket.push_back({3 * std::sin(k * pi / 24), 3 - 1.7 * std::cos(k * pi / 24)});
+    const SatinRails bend = openRails({{0, 0}, {4.6, 0}, {4.6, 3}}, bracket);
+    const auto whole = OutlineSatinConversion::partDropsOffBends(bend, false, true, 20.0);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole.front(), bend);
+    for (const bool armFirst : {true, false}) {
+        SCOPED_TRACE(armFirst ? "arm first" : "drop first");
+        const SatinRails column = armFirst ? bend : runBackwards(bend);
+        const std::vector<FPoint>& inner = column.right.points;
+        const FPoint through = armFirst ? FPoint{1, 0} : FPoint{0, -1};
+        // How far round the bracket each parting starts the rest, along the through stroke.
+        std::vector<double> round;
+        for (const double degrees : {30.0, 45.0, 60.0}) {
+            SCOPED_TRACE(degrees);
+            const auto pieces = OutlineSatinConversion::partDropsOffBends(column, false, true, degrees);
+            ASSERT_EQ(pieces.size(), 2u);
+            const SatinRails &first = pieces[0], &rest = pieces[1];
+            // The inner side's first point whose step on has turned that far off the through stroke.
+            std::size_t m = 0;
+            while (m + 1 < inner.size()) {
+                const FPoint step{inner[m + 1].x - inner[m].x, inner[m + 1].y - inner[m].y};
+                const double cosine = (step.x * through.x + step.y * through.y) / std::hypot(step.x, step.y);
+                if (std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / pi >= degrees)
+                    break;
+                ++m;
+            }
+            EXPECT_EQ(rest.right.points.front(), inner[m]);
+            // The through stroke's inner rail runs on from there along the line to the other's outer side.
+            ASSERT_GE(first.right.points.size(), 2u);
+            EXPECT_EQ(first.right.points[first.right.points.size() - 2], inner[m]);
+            EXPECT_NEAR(armFirst ? first.right.points.back().x : first.right.points.back().y, armFirst ? 4.6 : 0.0, 1e-9);
+            const FPoint a = rest.left.points.front(), b = rest.right.points.front();
+            EXPECT_NEAR(armFirst ? a.y : a.x, armFirst ? b.y : b.x, 1e-9);
+            round.push_back(armFirst ? inner[m].x : -inner[m].y);
+            EXPECT_LE(std::max(widestSpan(first), widestSpan(rest)), widestSpan(bend) + 1e-9);
+        }
+        EXPECT_TRUE(std::is_sorted(round.begin(), round.end()));
+        EXPECT_LT(round.front(), round.back());
+    }
+}
+
 // The bowl of a serif "e" rising from the end of its bar (Lora's at 25 mm): the bar's underside
 // runs out 3.5 to a sharp outer corner and turns up the bowl's outer side, which curves round
 // towards the counter; the counter's side turns up from the bar's top just past the bar's cut.

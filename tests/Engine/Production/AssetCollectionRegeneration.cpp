@@ -2854,6 +2854,33 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                                                                 .noBarePatchMore = true,
                                                                 .noMoreLayers = true})
             << "\"\n";
+        // Then the drops so parted one column at a time, along the line from where the inner
+        // side has turned 20 degrees off the stroke run through, then 30: the partings whose rows
+        // run least over their strokes may lay the drop's last row along the arm's top, where one
+        // parted from further round the bracket stands level up to it, and a letter whose one
+        // corner so parted piles a layer more may sew better with its other corner alone parted
+        // (Lora's "z", its top drop run through the corner and parted at 20 degrees, 8 stitches
+        // overlong at 25 mm against 12, 4 layers at both sizes; its bottom corner parted too, 3,
+        // piled 5 layers at 10 mm).
+        for (const double degrees : {20.0, 30.0})
+            for (std::size_t nth = 0; nth < 2; ++nth) {
+                EmbroideryFont one = font;
+                for (auto& [character, glyph] : one.glyphs) {
+                    std::size_t seen = 0;
+                    glyph = withColumnsParted(glyph, [&](const SatinRails& rails) {
+                        auto pieces = OutlineSatinConversion::partDropsOffBends(rails, false, true, degrees);
+                        return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{rails};
+                    });
+                }
+                const EmbroideryFont was = font;
+                log << stem << ": drops parted off their bends one at a time, the first stroke run through, at "
+                    << degrees << " degrees, in \""
+                    << takeHeadsApartWhereTheySewBetter(font, was, one, trials,
+                                                        HeadsApartTerms{.edgeRowOver = kEdgeRowOver,
+                                                                        .noBarePatchMore = true,
+                                                                        .noMoreLayers = true})
+                    << "\"\n";
+            }
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

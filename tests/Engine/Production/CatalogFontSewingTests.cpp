@@ -1322,6 +1322,9 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // up to its end and the other's starting along the line, each stands as held here: the most
 // lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. The "Z" (11 overlong at 25
 // mm, 2 at 10 mm, 8.3° there) is held with its foot run on to its rising serif's outer side.
+// The "z" (12 overlong at 25 mm, 8.7° at 10 mm, its corners' rows fanned from the brackets) is
+// held with its top drop run through the corner and parted where the bracket has turned 20°
+// off it, its rows level up to the arm's top.
 TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
 {
     registerLetteringGeneration();
@@ -1332,7 +1335,8 @@ TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
                         {"T", 8.0, 5.0, 1},
                         {"F", 8.1, 5.4, 1},
                         {"L", 8.0, 5.1, 1},
-                        {"Z", 8.2, 5.5, 1}}}});
+                        {"Z", 8.2, 5.5, 1},
+                        {"z", 8.4, 5.5, 8}}}});
 }
 
 // Lora's "e" rises from the end of its bar round the bowl, the bar's underside turning at a
