@@ -1,12 +1,14 @@
 #include "Engine/Lettering/LetterSequencing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "Engine/Generation/EntryExitTravel.h"
@@ -452,30 +454,34 @@ std::optional<FPoint> splitColumn(std::vector<DesignObject>& pieces, const Colum
     return ends && ends->reversible ? std::optional<FPoint>(seam) : std::nullopt;
 }
 
-} // namespace
-
-std::vector<std::size_t> touchingStepsApart(const std::vector<DesignObject>& pieces)
+// touchingStepsApart over each piece's outline rings.
+std::vector<std::size_t> touchingStepsApartOf(const std::vector<const std::vector<Polyline>*>& rings)
 {
-    const std::size_t n = pieces.size();
-    std::vector<std::vector<Polyline>> rings(n);
+    const std::size_t n = rings.size();
     std::vector<Box> boxes(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        rings[i] = coverageOutlineRings(pieces[i]);
-        for (const auto& ring : rings[i])
+    for (std::size_t i = 0; i < n; ++i)
+        for (const auto& ring : *rings[i])
             for (const auto& p : ring.points)
                 boxes[i].add(p);
-    }
     // Whether a point of the outline of `i` comes within touching of a side of that of `j`.
+    // (A point further than touching, and rounding, outside a side's box is further from it.)
+    constexpr double reach = kTouchingPiecesMM + kRoundingMM;
     auto near = [&](std::size_t i, std::size_t j) {
-        for (const auto& ring : rings[i])
+        for (const auto& ring : *rings[i])
             for (const auto& p : ring.points) {
                 if (p.x < boxes[j].minX - kTouchingPiecesMM || p.x > boxes[j].maxX + kTouchingPiecesMM ||
                     p.y < boxes[j].minY - kTouchingPiecesMM || p.y > boxes[j].maxY + kTouchingPiecesMM)
                     continue;
-                for (const auto& other : rings[j])
-                    for (std::size_t a = 0, b = other.points.size() - 1; a < other.points.size(); b = a++)
-                        if (distanceToSegment(p, other.points[b], other.points[a]) <= kTouchingPiecesMM)
+                for (const auto& other : *rings[j])
+                    for (std::size_t a = 0, b = other.points.size() - 1; a < other.points.size(); b = a++) {
+                        const FPoint& u = other.points[b];
+                        const FPoint& v = other.points[a];
+                        if (p.x < std::min(u.x, v.x) - reach || p.x > std::max(u.x, v.x) + reach ||
+                            p.y < std::min(u.y, v.y) - reach || p.y > std::max(u.y, v.y) + reach)
+                            continue;
+                        if (distanceToSegment(p, u, v) <= kTouchingPiecesMM)
                             return true;
+                    }
             }
         return false;
     };
@@ -503,6 +509,20 @@ std::vector<std::size_t> touchingStepsApart(const std::vector<DesignObject>& pie
         }
     }
     return apart;
+}
+
+} // namespace
+
+std::vector<std::size_t> touchingStepsApart(const std::vector<DesignObject>& pieces)
+{
+    std::vector<std::vector<Polyline>> rings;
+    rings.reserve(pieces.size());
+    for (const auto& piece : pieces)
+        rings.push_back(coverageOutlineRings(piece));
+    std::vector<const std::vector<Polyline>*> ringsOf;
+    for (const auto& pieceRings : rings)
+        ringsOf.push_back(&pieceRings);
+    return touchingStepsApartOf(ringsOf);
 }
 
 bool farApartInLetter(std::size_t stepsApart)
@@ -640,6 +660,26 @@ private:
     int shift_ = 64;
 };
 
+// A straight line between two points, as a key (the points' coordinates bit for bit).
+struct LineKey {
+    std::array<std::uint64_t, 4> bits;
+    static LineKey of(const FPoint& a, const FPoint& b)
+    {
+        return {{std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(a.y),
+                 std::bit_cast<std::uint64_t>(b.x), std::bit_cast<std::uint64_t>(b.y)}};
+    }
+    bool operator==(const LineKey&) const = default;
+};
+struct LineKeyHash {
+    std::size_t operator()(const LineKey& key) const
+    {
+        std::uint64_t h = 0;
+        for (const std::uint64_t part : key.bits)
+            h = (h ^ part) * 0x9e3779b97f4a7c15ull;
+        return std::size_t(h ^ h >> 29);
+    }
+};
+
 // The pieces, their runs split, ordered and turned; `total` what the order's travel costs
 // (infinite where no order is found, the pieces left as they are), `dearestStep` its dearest
 // step between pieces. `polished`: the order is mended for any gain worth a little (a column
@@ -679,8 +719,12 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // (Worked out when first asked: most letters' travel never crosses bare cloth.)
     std::vector<std::size_t> piecesApart;
     auto stepsApart = [&](std::size_t i, std::size_t j) {
-        if (piecesApart.empty())
-            piecesApart = touchingStepsApart(pieces);
+        if (piecesApart.empty()) {
+            std::vector<const std::vector<Polyline>*> rings;
+            for (const auto& c : cover)
+                rings.push_back(&c.front());
+            piecesApart = touchingStepsApartOf(rings);
+        }
         return piecesApart[i * n + j];
     };
     // (Each indexed when first tested.)
@@ -854,15 +898,40 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         return longest;
     };
     // The longest stretch of the straight line from `a` to `b` that no piece of the letter
-    // covers, or the first found longer than `enoughMM`.
-    const auto letterCovers = [&](const FPoint& p) {
-        for (std::size_t k = 0; k < n; ++k)
-            if (boxes[k].holds(p) && coverTest(k).holds(p))
-                return true;
-        return false;
-    };
-    auto bareOfLetter = [&](const FPoint& a, const FPoint& b, double enoughMM) {
-        return longestBareStretchMM(a, b, enoughMM, letterCovers, kCoverSampling);
+    // covers, or the first found longer than kOpenStretchMM; worked out once for each line
+    // (the routes searched for one letter step along the same lines between its columns), and
+    // tested only against the pieces whose boxes meet the line's (grown a little: the points
+    // tested along the line are rounded).
+    std::unordered_map<LineKey, double, LineKeyHash> openMemo;
+    auto bareOfLetter = [&](const FPoint& a, const FPoint& b) {
+        const auto [known, added] = openMemo.try_emplace(LineKey::of(a, b), 0.0);
+        if (added) {
+            Box line;
+            line.add(a);
+            line.add(b);
+            Mask near = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (boxes[k].minX <= line.maxX + kRoundingMM && boxes[k].maxX >= line.minX - kRoundingMM &&
+                    boxes[k].minY <= line.maxY + kRoundingMM && boxes[k].maxY >= line.minY - kRoundingMM)
+                    near |= Mask(1) << k;
+            // (The piece that covered the point before is tested first: the next point along
+            // most often lies in it too.)
+            std::size_t last = 0;
+            const auto covers = [&](const FPoint& p) {
+                if ((near >> last & 1u) && boxes[last].holds(p) && coverTest(last).holds(p))
+                    return true;
+                for (Mask left = near & ~(Mask(1) << last); left != 0; left &= left - 1) {
+                    const auto k = std::size_t(std::countr_zero(left));
+                    if (boxes[k].holds(p) && coverTest(k).holds(p)) {
+                        last = k;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            known->second = longestBareStretchMM(a, b, kOpenStretchMM, covers, kCoverSampling);
+        }
+        return known->second;
     };
     // Whether the step from `a` (coded `fromCode`) onto the line of piece `c`, or that off it
     // to `b` (`toCode`), crosses open cloth: a stretch longer than kOpenStretchMM that no piece
@@ -874,8 +943,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         std::int8_t& known = stepsBareMemo[(std::size_t(fromCode) * codes + std::size_t(toCode)) * n + c];
         if (known < 0) {
             std::pair<FPoint, FPoint> steps;
-            known = !alongLine(a, b, c, &steps) || bareOfLetter(a, steps.first, kOpenStretchMM) > kOpenStretchMM ||
-                    bareOfLetter(steps.second, b, kOpenStretchMM) > kOpenStretchMM;
+            known = !alongLine(a, b, c, &steps) || bareOfLetter(a, steps.first) > kOpenStretchMM ||
+                    bareOfLetter(steps.second, b) > kOpenStretchMM;
         }
         return known == 1;
     };
@@ -909,7 +978,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             return length;
         if (tooLarge)
             *tooLarge = !routableAlongColumns(columns);
-        const auto route = routeAlongColumns(a, b, columns, kOpenStretchMM, bareOfLetter);
+        // (The route asks for no stretch beyond the hop: one found longer than that is longer
+        // than any it asks for.)
+        const auto route =
+            routeAlongColumns(a, b, columns, kOpenStretchMM,
+                              [&](const FPoint& u, const FPoint& v, double) { return bareOfLetter(u, v); });
         if (!route)
             return length;
         length = 0;
