@@ -2636,6 +2636,9 @@ struct Piece {
     // Parted off its column's end along the line of the column's side (an arm's end, the
     // serif dropping off it): sewn as it is, not cut again as a column of its own.
     bool parted = false;
+    // Sewn without underlay: a wedge between two columns' ends, on cloth their own underlay
+    // holds, whose underlay would stack where their rows meet it.
+    bool bare = false;
 };
 
 // The segment a piece sews as a column of its own running over more than `samples` samples
@@ -3670,8 +3673,14 @@ std::optional<std::pair<Piece, PolygonGeometry::Region>> wedgeUnderSlab(const Po
     const double depth = std::fabs(dot(sub(thick.back(), cut.a), perpendicular(unit(sub(cut.b, cut.a)))));
     if ((lengthOf(thick) + lengthOf(thinThenUnderside)) / 2 > kDenserRows * depth)
         return std::nullopt;
+    // (The wedge goes without underlay: the diagonal's and the slab's underlay reach to the cut
+    // and the underside, and the slab's rows, pulled out past the underside, already lie over
+    // its thin corner, where its own underlay stacked on the three pieces' ends: Bree Serif's
+    // "x" piled 6 layers there at 10 mm, 5 without.)
     SatinRails rails{Polyline{thick, false}, Polyline{std::move(thinThenUnderside), false}};
-    return std::make_pair(Piece{std::move(rails), (*halves)[w], nullptr}, (*halves)[1 - w]);
+    Piece wedge{std::move(rails), (*halves)[w], nullptr};
+    wedge.bare = true;
+    return std::make_pair(std::move(wedge), (*halves)[1 - w]);
 }
 
 std::optional<std::vector<Piece>> slabApartFromWedge(const PolygonGeometry::Region& part, const Cut& cut, double cell,
@@ -7933,6 +7942,8 @@ OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector
                     parameters.pullCompensation = 0;
                     parameters.pullCompensationPercent.reset();
                 }
+                if (piece.bare)
+                    parameters.underlay.kinds.clear();
                 // Where rows come out longer than the widest satin (rails paired at equal
                 // shares of their lengths part further than the stroke is wide round a serif or
                 // into a junction, or the letter is sewn larger than converted), the satin

@@ -1630,7 +1630,9 @@ std::vector<PolygonGeometry::Region> diagonalBetweenSlabs()
 // half as long again as the slab is thick. Parted along the underside, the slab's upright rows
 // are no longer than it is thick, and the wedge's rows run on square to the diagonal as its
 // own rows do (rows from the cut to the underside lay along the diagonal, a lump at another
-// angle); no row grows longer, and the pieces still cover the letter (convertedAsSatin).
+// angle); no row grows longer, and the pieces still cover the letter (convertedAsSatin). The
+// wedge alone goes without underlay: sewn with it, it stacked where the diagonal's end, the
+// slab's rows pulled past the underside and its own rows meet at its thin corner.
 TEST(OutlineSatinConversion, SlabSerifsArePartedOffTheDiagonalsEndAlongTheirUndersides)
 {
     constexpr double kThickness = 3.2, kPi = 3.14159265358979323846;
@@ -1642,7 +1644,7 @@ TEST(OutlineSatinConversion, SlabSerifsArePartedOffTheDiagonalsEndAlongTheirUnde
     parted.partSlabsOffDiagonalEnds = true;
     struct Rows {
         double upright = 0, longest = 0, offSquare = 0;
-        std::size_t pieces = 0, wedges = 0;
+        std::size_t pieces = 0, wedges = 0, bareWedges = 0, bareOthers = 0;
     };
     // The longest row within 15 degrees of upright, the longest row, how many pieces, and the
     // wedges among them (columns whose rails close at one point, the wedge's tip): how many,
@@ -1659,6 +1661,7 @@ TEST(OutlineSatinConversion, SlabSerifsArePartedOffTheDiagonalsEndAlongTheirUnde
             const FPoint tip = satin->rails.left.points.back(), otherTip = satin->rails.right.points.back();
             const bool wedge = std::hypot(tip.x - otherTip.x, tip.y - otherTip.y) < 1e-6;
             out.wedges += wedge;
+            (wedge ? out.bareWedges : out.bareOthers) += satin->parameters.underlay.kinds.empty();
             for (int k = 1; k < 40; ++k) {
                 const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
                 const double row = std::hypot(b.x - a.x, b.y - a.y);
@@ -1678,6 +1681,9 @@ TEST(OutlineSatinConversion, SlabSerifsArePartedOffTheDiagonalsEndAlongTheirUnde
     EXPECT_GE(before.upright, 1.4 * kThickness);
     EXPECT_LE(after.upright, 1.02 * kThickness);
     EXPECT_EQ(after.wedges, 1u);
+    EXPECT_EQ(after.bareWedges, 1u);
+    EXPECT_EQ(after.bareOthers, 0u);
+    EXPECT_EQ(before.bareOthers, 0u);
     EXPECT_LE(after.offSquare, 8.0);
     EXPECT_LE(after.longest, before.longest + 0.01);
     EXPECT_GT(after.pieces, before.pieces);

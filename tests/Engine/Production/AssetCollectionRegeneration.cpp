@@ -2451,12 +2451,16 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 if (characters.find(character) == std::string::npos)
                     characters += character;
         }
+        // (A glyph so parted may lean up to a degree more at either size where it lays at most
+        // a quarter of the overlong stitches at 25 mm: Bree Serif's "x", none against 12, 0.5
+        // degrees more at 10 mm, its wedges' rows square to the diagonal beside the slab's
+        // upright ones.)
+        const HeadsApartTerms slabTerms{.leanSlackDegrees = 1.0, .overlongShare = 0.25, .shareOnlyWhereLeaningMore = true};
         log << stem << ": slab serifs parted off diagonals' ends";
         for (std::size_t f = 0; f < converted.size() && !characters.empty(); ++f) {
             auto& [parted, plain] = converted[f];
             // (A glyph so parted that piles a layer more at 10 or 25 mm, where the wedge meets
-            // the diagonal and the slab, or more than a few, keeps its form; so does one leaning
-            // any more at either size.)
+            // the diagonal and the slab, or more than a few, keeps its form.)
             std::erase_if(parted.glyphs, [&](const auto& entry) {
                 const auto chosen = font.glyphs.find(entry.first);
                 if (chosen == font.glyphs.end())
@@ -2467,7 +2471,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                        layers10 > std::min(kFewSlabLayers, trials.mostLayersAt10(entry.first, chosen->second));
             });
             log << forms[f].what << " in \""
-                << takeHeadsApartWhereTheySewBetter(font, plain, parted, trials, HeadsApartTerms{.leanSlackDegrees = 0})
+                << takeHeadsApartWhereTheySewBetter(font, plain, parted, trials, slabTerms)
                 << "\"";
         }
         log << " (of \"" << characters << "\")\n";

@@ -1201,13 +1201,15 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // across its narrowest (47, 14, 15 and 15; the "x" 12.8°, the "X" 8.9°), each stands as held
 // here: the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (The "X"
 // stands as its crossing holds it, below; the "R" 6.3° at 25 mm, 7 overlong, once the beak
-// of its bowl's top was parted off the bend; the "x", its short legs run on down to its feet's
-// tops, 10 overlong at 25 mm where 12, its rows at 10 mm 13.1° against 12.8.)
+// of its bowl's top was parted off the bend; the "x", its slab serifs parted off its
+// diagonals' ends along their undersides, its wedges sewn without underlay, none overlong at
+// 25 mm where its short legs run on down to its feet's tops laid 10, 11.9° at 10 mm against
+// 13.1 and 5.8° at 25 mm against 9.9.)
 TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"x", 13.3, 10.5, 16}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 8}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 12.0, 6.0, 0}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 8}}},
     };
     expectLeanAtMost(most);
 }
