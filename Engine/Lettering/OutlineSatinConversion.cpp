@@ -7855,6 +7855,14 @@ void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<Sat
     // most this many of a rail's points.)
     constexpr double kShorterShare = 0.85;
     constexpr std::size_t kMostSlid = 4;
+    // (Slid opposite a pointed end, an end keeps at least this share of its width: a column
+    // closed at both ends, a lens, cannot be widened to the narrowest satin lettering sews at
+    // small sizes and sews as a run along its middle, leaving its area bare.)
+    constexpr double kOpenEndShare = 0.25;
+    auto endWidth = [](const SatinRails& rails, bool front) {
+        return front ? rails.left.points.front().distance(rails.right.points.front())
+                     : rails.left.points.back().distance(rails.right.points.back());
+    };
     // The end's corner on `from` moved `count` points along it onto the other rail.
     auto slid = [](SatinRails rails, bool front, bool fromLeft, std::size_t count) {
         auto& from = fromLeft ? rails.left.points : rails.right.points;
@@ -7892,8 +7900,11 @@ void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<Sat
                     continue;
                 for (const bool fromLeft : {true, false}) {
                     const auto& from = fromLeft ? start.left.points : start.right.points;
-                    for (std::size_t count = 1; count <= kMostSlid && count + 2 <= from.size(); ++count)
-                        consider(slid(start, front, fromLeft, count));
+                    for (std::size_t count = 1; count <= kMostSlid && count + 2 <= from.size(); ++count) {
+                        SatinRails trial = slid(start, front, fromLeft, count);
+                        if (pointed < 0 || endWidth(trial, front) >= kOpenEndShare * endWidth(start, front))
+                            consider(std::move(trial));
+                    }
                 }
             }
         }

@@ -2977,6 +2977,29 @@ TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
     }
 }
 
+// The upper half of a sans "x"'s crossing, a column from the middle of the crossing round the
+// crotch between its arms: seated, it starts at a point on the middle line. Its other end slid
+// two points round the crotch closed it too (0.1 wide where it was 2.3), a lens that lettering
+// cannot widen at 10 mm and sews as a run along its middle, leaving a slit across the
+// crossing; it keeps a quarter of its width at least, and the column is seated still.
+TEST(OutlineSatinConversion, EndsSeatedOppositeAPointStayOpen)
+{
+    const auto half = openColumn({{6.09, -8.99}, {6.11, -9.04}, {6.07, -9.14}, {5.45, -10.17}, {7.3, -11.62}, {7.5, -11.29},
+                                  {7.61, -11.25}, {7.71, -11.29}, {7.87, -11.55}},
+                                 {{9.14, -9.03}, {9.14, -9.14}, {9.86, -10.32}});
+    std::vector<std::optional<SatinRails>> columns = {half};
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns);
+    ASSERT_TRUE(columns[0]);
+    const SatinRails& seated = *columns[0];
+    EXPECT_LT(widestSpan(seated), 0.85 * widestSpan(*half));
+    auto endWidth = [](const SatinRails& rails, bool front) {
+        return front ? rails.left.points.front().distance(rails.right.points.front())
+                     : rails.left.points.back().distance(rails.right.points.back());
+    };
+    const double front = endWidth(seated, true), back = endWidth(seated, false);
+    EXPECT_GE(std::max(front, back), 0.25 * std::min(endWidth(*half, true), endWidth(*half, false)));
+}
+
 // A bend from an arm 1.3 wide round a bracket (a quarter ellipse 3 across and 1.7 deep) into a
 // drop 1.6 wide, turning at a sharp outer corner (the corner between the cut off arm of a serif
 // "E" and its drop, cut square at both ends) fans its rows from the bracket to the outer

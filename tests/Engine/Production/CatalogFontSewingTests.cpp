@@ -1668,13 +1668,18 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
 // letter sews better (Barlow's "q" and "p", above). A leg's foot cut level along the baseline,
 // squared off the leg, fanned its rows from square at the cut to lying along the foot: Noto
 // Sans's "k" 5 stitches too long at 25 mm (7.0°), none so (6.1°); Noto Serif's "l" 4 (8.1° and
-// 5.4° at 10 and 25 mm), 2 (7.2° and 3.8°). Held: the most lean (degrees, at 10 and 25 mm) and
-// stitches too long at 25 mm.
+// 5.4° at 10 and 25 mm), 2 (7.2° and 3.8°). Lora's "4" fanned its foot's rows into the stem
+// and its bar's end along the diagonal, 10 stitches too long at 25 mm (9.7° and 7.9°); its
+// columns' ends seated once an end slid opposite a pointed one kept its width (the slid end
+// no longer closing the column), its stem runs on down to the foot, whose rows stand upright:
+// none (8.2° and 4.7°, 5 layers at 25 mm against 6). Held: the most lean (degrees, at 10 and
+// 25 mm) and stitches too long at 25 mm.
 TEST(CatalogFontSewing, EndsSeatedAcrossTheirStrokes)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-notosans-1", {{"k", 9.3, 6.5, 0}}},
-                      {"quillmarsh-catalog-notoserif-1", {{"l", 7.6, 4.2, 2}}}});
+                      {"quillmarsh-catalog-notoserif-1", {{"l", 7.6, 4.2, 2}}},
+                      {"quillmarsh-catalog-lora-1", {{"4", 8.3, 4.8, 0}}}});
 }
 
 // Where a bar crosses a stem, the stem ended a cell beyond the crossing's widest circle, which
