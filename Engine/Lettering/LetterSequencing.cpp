@@ -71,6 +71,17 @@ struct Box {
         maxY = std::max(maxY, p.y);
     }
     bool holds(const FPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+    // Whether `p` lies within `room` of the box.
+    bool holds(const FPoint& p, double room) const
+    {
+        return p.x >= minX - room && p.x <= maxX + room && p.y >= minY - room && p.y <= maxY + room;
+    }
+    // Whether `other` comes within `room` of the box.
+    bool meets(const Box& other, double room) const
+    {
+        return minX <= other.maxX + room && maxX >= other.minX - room && minY <= other.maxY + room &&
+               maxY >= other.minY - room;
+    }
 };
 
 // The part of the letter each piece belongs to: the first of `parts` (the areas of the parts
@@ -386,10 +397,6 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
         // (A tip further outside the box of the middle than the widest half and the reach lies
         // further from the middle than a junction may; a little more for rounding.)
         const double reach = widestHalf + kJunctionReachMM + kRoundingMM;
-        auto beside = [&](const FPoint& p) {
-            return p.x >= box.minX - reach && p.x <= box.maxX + reach && p.y >= box.minY - reach &&
-                   p.y <= box.maxY + reach;
-        };
         for (std::size_t j = 0; j < pieces.size() && out.size() < kMostJunctions; ++j) {
             const auto ends = j == c ? std::nullopt : pieceEnds(pieces[j]);
             if (!ends)
@@ -398,7 +405,7 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
             if (const auto* run = pieces[j].as<RunObject>(); run && !run->path.points.empty())
                 tips.push_back(run->path.points.back());
             for (const auto& tip : tips) {
-                if (!beside(tip))
+                if (!box.holds(tip, reach))
                     continue;
                 const PathPoint at = nearestOnPath(middle, tip);
                 const std::size_t k = std::min(at.segment + 1, std::size_t(kSamples));
@@ -469,8 +476,7 @@ std::vector<std::size_t> touchingStepsApartOf(const std::vector<const std::vecto
     auto near = [&](std::size_t i, std::size_t j) {
         for (const auto& ring : *rings[i])
             for (const auto& p : ring.points) {
-                if (p.x < boxes[j].minX - kTouchingPiecesMM || p.x > boxes[j].maxX + kTouchingPiecesMM ||
-                    p.y < boxes[j].minY - kTouchingPiecesMM || p.y > boxes[j].maxY + kTouchingPiecesMM)
+                if (!boxes[j].holds(p, kTouchingPiecesMM))
                     continue;
                 for (const auto& other : *rings[j])
                     for (std::size_t a = 0, b = other.points.size() - 1; a < other.points.size(); b = a++) {
@@ -788,17 +794,14 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         auto& line = lines[c];
         const double reach = line.run ? kLetterGapMM : kColumnReachMM;
         // (An end further than that outside the line's box is further from the line.)
-        auto besideBox = [&](const FPoint& p, const Box& box, double room) {
-            return p.x >= box.minX - room && p.x <= box.maxX + room && p.y >= box.minY - room && p.y <= box.maxY + room;
-        };
         if (auto& rails = railsToMeasure[c]) {
-            if (!besideBox(a, *rails, reach + kRoundingMM) || !besideBox(b, *rails, reach + kRoundingMM))
+            if (!rails->holds(a, reach + kRoundingMM) || !rails->holds(b, reach + kRoundingMM))
                 return std::nullopt;
             measureCentre(c);
         }
         if (line.points.empty())
             return std::nullopt;
-        if (!besideBox(a, line.box, reach) || !besideBox(b, line.box, reach))
+        if (!line.box.holds(a, reach) || !line.box.holds(b, reach))
             return std::nullopt;
         const PathPoint pa = nearestOnPath(line.points, a), pb = nearestOnPath(line.points, b);
         if (pa.distance > reach || pb.distance > reach)
@@ -842,21 +845,24 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // point of it, so the sets of pieces still to come that differ only in others leave the
     // line as bare (worked out once for each pair of ends).
     std::vector<std::optional<Mask>> nearLine;
+    // The pieces whose boxes come within `room` of the box of the line from `a` to `b`.
+    auto piecesMeeting = [&](const FPoint& a, const FPoint& b, double room) {
+        Box line;
+        line.add(a);
+        line.add(b);
+        Mask near = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (boxes[i].meets(line, room))
+                near |= Mask(1) << i;
+        return near;
+    };
     auto piecesNearLine = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) {
         if (nearLine.empty())
             nearLine.resize(codes * codes);
         auto& near = nearLine[std::size_t(fromCode) * codes + std::size_t(toCode)];
-        if (!near) {
-            // (Grown a little: the points tested along the line are rounded.)
-            Box line;
-            line.add(a);
-            line.add(b);
-            near = 0;
-            for (std::size_t i = 0; i < n; ++i)
-                if (boxes[i].minX <= line.maxX + kRoundingMM && boxes[i].maxX >= line.minX - kRoundingMM &&
-                    boxes[i].minY <= line.maxY + kRoundingMM && boxes[i].maxY >= line.minY - kRoundingMM)
-                    *near |= Mask(1) << i;
-        }
+        // (Grown a little: the points tested along the line are rounded.)
+        if (!near)
+            near = piecesMeeting(a, b, kRoundingMM);
         return *near;
     };
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
@@ -906,14 +912,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     auto bareOfLetter = [&](const FPoint& a, const FPoint& b) {
         const auto [known, added] = openMemo.try_emplace(LineKey::of(a, b), 0.0);
         if (added) {
-            Box line;
-            line.add(a);
-            line.add(b);
-            Mask near = 0;
-            for (std::size_t k = 0; k < n; ++k)
-                if (boxes[k].minX <= line.maxX + kRoundingMM && boxes[k].maxX >= line.minX - kRoundingMM &&
-                    boxes[k].minY <= line.maxY + kRoundingMM && boxes[k].maxY >= line.minY - kRoundingMM)
-                    near |= Mask(1) << k;
+            const Mask near = piecesMeeting(a, b, kRoundingMM);
             // (The piece that covered the point before is tested first: the next point along
             // most often lies in it too.)
             std::size_t last = 0;
@@ -998,14 +997,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         return length;
     };
     auto routedUnder = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
-        Box span;
-        span.add(a);
-        span.add(b);
-        Mask near = 0;
-        for (std::size_t c = 0; c < n; ++c)
-            if (!(boxes[c].minX > span.maxX + kColumnReachMM || boxes[c].maxX < span.minX - kColumnReachMM ||
-                  boxes[c].minY > span.maxY + kColumnReachMM || boxes[c].maxY < span.minY - kColumnReachMM))
-                near |= Mask(1) << c;
+        const Mask near = piecesMeeting(a, b, kColumnReachMM);
         mask &= near;
         if (routedUnderAll.empty())
             routedUnderAll.resize(codes * codes);
