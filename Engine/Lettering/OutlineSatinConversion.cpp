@@ -2829,6 +2829,18 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 break;
             }
     }
+    // A serif cut off a stroke's end at `cut` parted into pieces of its own: with dropped serifs
+    // parted off their arms, one that drops off one side of an arm's end; with slabs parted off
+    // diagonals' ends, a slab serif cut off a diagonal's end with the wedge of that end, along
+    // its underside.
+    auto partedAcross = [&](const PolygonGeometry::Region& part, const Cut& cut) -> std::optional<std::vector<Piece>> {
+        if (options.partDroppedSerifs)
+            if (auto apart = droppedSerifApart(part, cut, cell, options))
+                return apart;
+        if (options.partSlabsOffDiagonalEnds)
+            return slabApartFromWedge(part, cut, cell, options);
+        return std::nullopt;
+    };
     for (std::size_t i = 0; i < parts.size(); ++i) {
         // A short stretch between two junctions that could not be cut off belongs to the
         // junction, not to a stroke of its own.
@@ -2861,22 +2873,9 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(cap), part, nullptr});
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
-            else if (auto apart = segment.across && options.partDroppedSerifs
-                                      ? droppedSerifApart(part, *(segment.startCut ? segment.startCut : segment.endCut), cell, options)
-                                      : std::nullopt) {
-                // (With dropped serifs parted off their arms, a serif cut off an arm's end
-                // that drops off one side of it is parted too.)
+            else if (auto apart = segment.across ? partedAcross(part, *(segment.startCut ? segment.startCut : segment.endCut))
+                                                 : std::nullopt) {
                 for (Piece& piece : *apart) {
-                    piece.held = held[i];
-                    pieces.push_back(std::move(piece));
-                }
-                continue;
-            } else if (auto wedged = segment.across && options.partSlabsOffDiagonalEnds
-                                         ? slabApartFromWedge(part, *(segment.startCut ? segment.startCut : segment.endCut), cell, options)
-                                         : std::nullopt) {
-                // (With slabs parted off diagonals' ends, a slab serif cut off a diagonal's end
-                // with the wedge of that end is parted along its underside too.)
-                for (Piece& piece : *wedged) {
                     piece.held = held[i];
                     pieces.push_back(std::move(piece));
                 }
