@@ -273,7 +273,7 @@ void HttpFetcher::fetch(const QUrl& url, std::function<void(std::optional<QByteA
     request.setTransferTimeout(15000);
     QNetworkReply* reply = network_->get(request);
     auto answered = std::make_shared<bool>(false);
-    auto finish = [reply, answered, done](std::optional<QByteArray> body) {
+    auto finish = [answered, done](std::optional<QByteArray> body) {
         if (*answered)
             return;
         *answered = true;

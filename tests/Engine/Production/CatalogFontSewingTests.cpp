@@ -48,6 +48,23 @@ std::vector<EmbroideryFont> catalogFonts()
     return out;
 }
 
+// The heaviest checks run once per font (see kBuiltInFontIds): every built-in font, the
+// catalog fonts, and the satin fonts (the catalog fonts and the satin Sans).
+class BuiltInFontSewing : public ::testing::TestWithParam<std::string> {};
+class CatalogFontSewingOfFont : public ::testing::TestWithParam<std::string> {};
+class SatinFontSewingOfFont : public ::testing::TestWithParam<std::string> {};
+
+std::vector<std::string> satinFontIds()
+{
+    std::vector<std::string> out = kCatalogFontIds;
+    out.insert(out.begin(), "quillmarsh-sans-satin-1");
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, BuiltInFontSewing, ::testing::ValuesIn(kBuiltInFontIds), fontTestName);
+INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFontSewingOfFont, ::testing::ValuesIn(kCatalogFontIds), fontTestName);
+INSTANTIATE_TEST_SUITE_P(Satin, SatinFontSewingOfFont, ::testing::ValuesIn(satinFontIds()), fontTestName);
+
 // Close-up sheets of every glyph of every built-in font (the Sans fonts and the technical
 // digits too), seven to a sheet, with jumps and trims drawn, when QM_RENDER_DIR is set.
 TEST(CatalogFontSewing, CloseUps)
@@ -295,29 +312,24 @@ TEST(CatalogFontSewing, CedillasSewWithTheirLetter)
 // ends where a hairline meets the next column of its stroke were left off: Barlow's "n" arch
 // stopped 0.68 mm short of its stem, Noto Serif's "O" sewed as two halves 0.61 mm apart,
 // Lora's "E" bar 0.71 mm above its stem, Noto Sans "m" 0.27 mm beside its stems.
-TEST(CatalogFontSewing, LettersDrawnWholeSewWhole)
+TEST_P(SatinFontSewingOfFont, LettersDrawnWholeSewWhole)
 {
     registerLetteringGeneration();
-    std::vector<EmbroideryFont> fonts = catalogFonts();
-    for (const auto& font : BuiltInFonts::all())
-        if (font.id == "quillmarsh-sans-satin-1")
-            fonts.push_back(font);
-    ASSERT_EQ(fonts.size(), 7u);
+    const auto font = builtInFont(GetParam());
     std::string characters;
     for (const char c : kCapitals + kLowercase + kDigits)
         if (c != 'i' && c != 'j')
             characters += c;
-    for (const auto& font : fonts)
-        for (const double height : {5.0, 10.0, 25.0}) {
-            std::string apart;
-            for (const auto& c : letteringCharacters(characters)) {
-                // (No gap is measured where only one of the sewn outlines carries stitches.)
-                const auto sewn = separateParts(sewGlyph(font, c, height));
-                if (std::isfinite(sewn.gapMM) && sewn.gapMM > 0.25)
-                    apart += c + "(" + std::to_string(sewn.gapMM).substr(0, 4) + ") ";
-            }
-            EXPECT_EQ(apart, "") << font.id << " at " << height << " mm";
+    for (const double height : {5.0, 10.0, 25.0}) {
+        std::string apart;
+        for (const auto& c : letteringCharacters(characters)) {
+            // (No gap is measured where only one of the sewn outlines carries stitches.)
+            const auto sewn = separateParts(sewGlyph(font, c, height));
+            if (std::isfinite(sewn.gapMM) && sewn.gapMM > 0.25)
+                apart += c + "(" + std::to_string(sewn.gapMM).substr(0, 4) + ") ";
         }
+        EXPECT_EQ(apart, "") << font.id << " at " << height << " mm";
+    }
 }
 
 // The marks of an accented letter, sewn alone: the pieces whose stitches centre above the top
@@ -360,22 +372,22 @@ const std::string kAccentedApart = "ÀÁÂÃÄÅÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚ
 // Serif and Lora (Lora's 0.39 mm clear at 10 mm), which draw it joined to the apex, and Noto
 // Serif's "Î" kept 0.32 mm at 10 mm, Noto Sans's "Ê" 0.40; with marks above set a sixth
 // further off, the least are Noto Serif's "Î" (0.51) at 10 mm and 3.05 at 25 mm.
-TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
+TEST_P(CatalogFontSewingOfFont, AccentsStandClearOfTheirLetter)
 {
     registerLetteringGeneration();
-    for (const auto& font : catalogFonts())
-        for (const auto& c : letteringCharacters(kAccentedApart))
-            for (const auto& [height, least] : {std::pair{10.0, 0.45}, std::pair{25.0, 2.9}}) {
-                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
-                const auto sewn = marksOf(font, c, height);
-                ASSERT_GT(sewn.marks, 0u);
-                double gap = std::numeric_limits<double>::infinity();
-                for (std::size_t a = 0; a < sewn.mark.size(); ++a)
-                    for (std::size_t b = 0; b < sewn.mark.size(); ++b)
-                        if (sewn.mark[a] && !sewn.mark[b] && !sewn.glyph.pieces[b].empty())
-                            gap = std::min(gap, gapMM(sewn.glyph.pieces[a], sewn.glyph.pieces[b]));
-                EXPECT_GE(gap, least);
-            }
+    const auto font = builtInFont(GetParam());
+    for (const auto& c : letteringCharacters(kAccentedApart))
+        for (const auto& [height, least] : {std::pair{10.0, 0.45}, std::pair{25.0, 2.9}}) {
+            SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+            const auto sewn = marksOf(font, c, height);
+            ASSERT_GT(sewn.marks, 0u);
+            double gap = std::numeric_limits<double>::infinity();
+            for (std::size_t a = 0; a < sewn.mark.size(); ++a)
+                for (std::size_t b = 0; b < sewn.mark.size(); ++b)
+                    if (sewn.mark[a] && !sewn.mark[b] && !sewn.glyph.pieces[b].empty())
+                        gap = std::min(gap, gapMM(sewn.glyph.pieces[a], sewn.glyph.pieces[b]));
+            EXPECT_GE(gap, least);
+        }
 }
 
 // The rings of "Å" and "å", too narrow at 10 mm to sew as satin without closing, sew as a
@@ -457,81 +469,81 @@ TEST(CatalogFontSewing, RingsAboveAReadRound)
 // between two marks, with travel hidden or not. At 10 mm travel to the accents jumped 1.6–2.0
 // mm untrimmed (Noto Sans "ÀÄÜòü", Oswald and Barlow "ÙÚ", Barlow "ü") or was stitched across
 // the gap (0.6–1.3 mm in most accented letters); Bree Serif's "Ü" jumped between its dots.
-TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
+TEST_P(CatalogFontSewingOfFont, TravelToAccentsIsTrimmed)
 {
     registerLetteringGeneration();
-    for (const auto& font : catalogFonts())
-        for (const auto& c : letteringCharacters(kAccentedApart))
-            for (const double height : {10.0, 25.0}) {
-                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
-                const auto sewn = marksOf(font, c, height);
-                std::vector<FBounds> boxes;
-                std::vector<std::vector<std::size_t>> piecesOf;
-                for (std::size_t k = 0; k < sewn.mark.size(); ++k)
-                    if (sewn.mark[k]) {
-                        FBounds box{1e9, 1e9, -1e9, -1e9};
-                        for (const auto& s : sewn.glyph.pieces[k])
-                            for (const auto& p : {s.a, s.b})
-                                box = {std::min(box.minX, p.x - 0.1), std::min(box.minY, p.y - 0.1),
-                                       std::max(box.maxX, p.x + 0.1), std::max(box.maxY, p.y + 0.1)};
-                        boxes.push_back(box);
-                        piecesOf.push_back({k});
-                    }
-                // (The pieces of one mark, a circumflex's two strokes, are one box.)
-                for (bool merged = true; merged;) {
-                    merged = false;
-                    for (std::size_t a = 0; a < boxes.size() && !merged; ++a)
-                        for (std::size_t b = a + 1; b < boxes.size() && !merged; ++b)
-                            if (boxes[a].minX <= boxes[b].maxX && boxes[b].minX <= boxes[a].maxX &&
-                                boxes[a].minY <= boxes[b].maxY && boxes[b].minY <= boxes[a].maxY) {
-                                boxes[a] = {std::min(boxes[a].minX, boxes[b].minX), std::min(boxes[a].minY, boxes[b].minY),
-                                            std::max(boxes[a].maxX, boxes[b].maxX), std::max(boxes[a].maxY, boxes[b].maxY)};
-                                boxes.erase(boxes.begin() + std::ptrdiff_t(b));
-                                piecesOf[a].insert(piecesOf[a].end(), piecesOf[b].begin(), piecesOf[b].end());
-                                piecesOf.erase(piecesOf.begin() + std::ptrdiff_t(b));
-                                merged = true;
-                            }
+    const auto font = builtInFont(GetParam());
+    for (const auto& c : letteringCharacters(kAccentedApart))
+        for (const double height : {10.0, 25.0}) {
+            SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+            const auto sewn = marksOf(font, c, height);
+            std::vector<FBounds> boxes;
+            std::vector<std::vector<std::size_t>> piecesOf;
+            for (std::size_t k = 0; k < sewn.mark.size(); ++k)
+                if (sewn.mark[k]) {
+                    FBounds box{1e9, 1e9, -1e9, -1e9};
+                    for (const auto& s : sewn.glyph.pieces[k])
+                        for (const auto& p : {s.a, s.b})
+                            box = {std::min(box.minX, p.x - 0.1), std::min(box.minY, p.y - 0.1),
+                                   std::max(box.maxX, p.x + 0.1), std::max(box.maxY, p.y + 0.1)};
+                    boxes.push_back(box);
+                    piecesOf.push_back({k});
                 }
-                // (A needle point holds a mark where it lies on the mark's stitches: a stem's top
-                // may stand inside the box of a slanting accent beside it.)
-                auto marksHolding = [&](const FPoint& p) {
-                    std::vector<std::size_t> out;
-                    for (std::size_t k = 0; k < boxes.size(); ++k) {
-                        if (p.x < boxes[k].minX || p.x > boxes[k].maxX || p.y < boxes[k].minY || p.y > boxes[k].maxY)
-                            continue;
-                        bool on = false;
-                        for (const auto piece : piecesOf[k])
-                            for (const auto& s : sewn.glyph.pieces[piece])
-                                on = on || pointSegmentMM(p, s) <= 0.15;
-                        if (on)
-                            out.push_back(k);
-                    }
-                    return out;
-                };
-                for (const bool hidden : {false, true}) {
-                    GenerationContext context;
-                    context.hideLetteringTravel = hidden;
-                    const auto block = LetteringLayout::generate(letteringOf(c, font, height), context);
-                    EXPECT_EQ(shortUntrimmedJumps(block), 0) << hidden;
-                    const auto& r = block.stitches();
-                    int across = 0;
-                    std::string first;
-                    for (std::size_t i = 1; i < r.size(); ++i) {
-                        if (r[i].kind != Stitch::Kind::stitch || r[i - 1].kind != Stitch::Kind::stitch)
-                            continue;
-                        const auto from = marksHolding({r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0});
-                        const auto to = marksHolding({r[i].point.x / 10.0, r[i].point.y / 10.0});
-                        bool shared = false;
-                        for (const auto k : from)
-                            shared = shared || std::find(to.begin(), to.end(), k) != to.end();
-                        if ((!from.empty() || !to.empty()) && !shared && across++ == 0)
-                            first = std::to_string(r[i - 1].point.x / 10.0) + ", " +
-                                    std::to_string(r[i - 1].point.y / 10.0) + " → " +
-                                    std::to_string(r[i].point.x / 10.0) + ", " + std::to_string(r[i].point.y / 10.0);
-                    }
-                    EXPECT_EQ(across, 0) << first << (hidden ? " (travel hidden)" : "");
-                }
+            // (The pieces of one mark, a circumflex's two strokes, are one box.)
+            for (bool merged = true; merged;) {
+                merged = false;
+                for (std::size_t a = 0; a < boxes.size() && !merged; ++a)
+                    for (std::size_t b = a + 1; b < boxes.size() && !merged; ++b)
+                        if (boxes[a].minX <= boxes[b].maxX && boxes[b].minX <= boxes[a].maxX &&
+                            boxes[a].minY <= boxes[b].maxY && boxes[b].minY <= boxes[a].maxY) {
+                            boxes[a] = {std::min(boxes[a].minX, boxes[b].minX), std::min(boxes[a].minY, boxes[b].minY),
+                                        std::max(boxes[a].maxX, boxes[b].maxX), std::max(boxes[a].maxY, boxes[b].maxY)};
+                            boxes.erase(boxes.begin() + std::ptrdiff_t(b));
+                            piecesOf[a].insert(piecesOf[a].end(), piecesOf[b].begin(), piecesOf[b].end());
+                            piecesOf.erase(piecesOf.begin() + std::ptrdiff_t(b));
+                            merged = true;
+                        }
             }
+            // (A needle point holds a mark where it lies on the mark's stitches: a stem's top
+            // may stand inside the box of a slanting accent beside it.)
+            auto marksHolding = [&](const FPoint& p) {
+                std::vector<std::size_t> out;
+                for (std::size_t k = 0; k < boxes.size(); ++k) {
+                    if (p.x < boxes[k].minX || p.x > boxes[k].maxX || p.y < boxes[k].minY || p.y > boxes[k].maxY)
+                        continue;
+                    bool on = false;
+                    for (const auto piece : piecesOf[k])
+                        for (const auto& s : sewn.glyph.pieces[piece])
+                            on = on || pointSegmentMM(p, s) <= 0.15;
+                    if (on)
+                        out.push_back(k);
+                }
+                return out;
+            };
+            for (const bool hidden : {false, true}) {
+                GenerationContext context;
+                context.hideLetteringTravel = hidden;
+                const auto block = LetteringLayout::generate(letteringOf(c, font, height), context);
+                EXPECT_EQ(shortUntrimmedJumps(block), 0) << hidden;
+                const auto& r = block.stitches();
+                int across = 0;
+                std::string first;
+                for (std::size_t i = 1; i < r.size(); ++i) {
+                    if (r[i].kind != Stitch::Kind::stitch || r[i - 1].kind != Stitch::Kind::stitch)
+                        continue;
+                    const auto from = marksHolding({r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0});
+                    const auto to = marksHolding({r[i].point.x / 10.0, r[i].point.y / 10.0});
+                    bool shared = false;
+                    for (const auto k : from)
+                        shared = shared || std::find(to.begin(), to.end(), k) != to.end();
+                    if ((!from.empty() || !to.empty()) && !shared && across++ == 0)
+                        first = std::to_string(r[i - 1].point.x / 10.0) + ", " +
+                                std::to_string(r[i - 1].point.y / 10.0) + " → " +
+                                std::to_string(r[i].point.x / 10.0) + ", " + std::to_string(r[i].point.y / 10.0);
+                }
+                EXPECT_EQ(across, 0) << first << (hidden ? " (travel hidden)" : "");
+            }
+        }
 }
 
 // Satin stitches run across the stroke they cover: in every capital, lowercase letter and
@@ -596,23 +608,23 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // Serif's "N" 9.6 mm (its top-left head), "X" 9.1, "R" 8.8, "A" and its accented forms 8.7,
 // "W" 8.2, "Q" 8.1, "&" 7.8, "t" 7.8, "1" 7.7 and "D" 7.6; the satin Sans's "Q" 9.4 and "3" 8.9,
 // its "?", "6", "V", "W", "N" 7.7–7.9. The satin divides them.
-TEST(CatalogFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
+TEST_P(BuiltInFontSewing, NoCoverStitchIsLongerThanTheWidestSatin)
 {
     registerLetteringGeneration();
     EXPECT_TRUE(kRepositoryResources);
     // (Needle points land on the machine's tenth of a millimetre.)
     const double most = OutlineSatinConversion::longestCoverStitchMM({}, SatinParameters{}) + 0.15;
-    for (const auto& font : BuiltInFonts::all())
-        for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1)) {
-            if (!findGlyph(font, c))
-                continue;
-            for (const double height : {10.0, 25.0, 40.0}) {
-                double longest = 0;
-                for (const auto& s : coverStitches(font, c, height))
-                    longest = std::max(longest, std::hypot(s.b.x - s.a.x, s.b.y - s.a.y));
-                EXPECT_LE(longest, most) << font.id << " ‘" << c << "’ at " << height << " mm";
-            }
+    const auto font = builtInFont(GetParam());
+    for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1)) {
+        if (!findGlyph(font, c))
+            continue;
+        for (const double height : {10.0, 25.0, 40.0}) {
+            double longest = 0;
+            for (const auto& s : coverStitches(font, c, height))
+                longest = std::max(longest, std::hypot(s.b.x - s.a.x, s.b.y - s.a.y));
+            EXPECT_LE(longest, most) << font.id << " ‘" << c << "’ at " << height << " mm";
         }
+    }
 }
 
 // A glyph of a catalog font held at 25 mm: its most overlong stitches and its mean lean (degrees).
@@ -864,7 +876,7 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // The cedilla letters, drawn in one outline with their cedilla, are left out, and so is Bree
 // Serif's "ë", whose "e" the font draws otherwise (below): its "e", cut where its rows lean,
 // stands at 6.6° and 4.8°, where the "ë" leans as it did, held to 11.5° at 10 and 25 mm.
-TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
+TEST_P(CatalogFontSewingOfFont, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
     // Per font: the most beyond the plain letter, then the most for circumflexed letters.
@@ -873,26 +885,25 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
         {"quillmarsh-catalog-oswald-1", {3.3, 3.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 2.6}},
         {"quillmarsh-catalog-breeserif-1", {5.1, 1.5}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
     };
-    for (const auto& font : catalogFonts()) {
-        const auto limit = most.find(font.id);
-        ASSERT_NE(limit, most.end()) << font.id;
-        for (const double height : {10.0, 25.0}) {
-            std::map<std::string, double> plain;
-            for (const auto& c : letteringCharacters(kLatin1)) {
-                if (c == "Ç" || c == "ç")
-                    continue;
-                if (font.id == "quillmarsh-catalog-breeserif-1" && c == "ë") {
-                    EXPECT_LE(coverLean(font, c, height).meanDegrees, 11.5) << font.id << " ‘ë’ at " << height << " mm";
-                    continue;
-                }
-                const std::string base = baseLetterOf(c);
-                if (!plain.contains(base))
-                    plain[base] = coverLean(font, base, height).meanDegrees;
-                const bool circumflexed = normalizedNFD(c).find("\u0302") != std::string::npos;
-                EXPECT_LE(coverLean(font, c, height).meanDegrees - plain[base],
-                          circumflexed ? limit->second.second : limit->second.first)
-                    << font.id << " ‘" << c << "’ beyond ‘" << base << "’ at " << height << " mm";
+    const auto font = builtInFont(GetParam());
+    const auto limit = most.find(font.id);
+    ASSERT_NE(limit, most.end()) << font.id;
+    for (const double height : {10.0, 25.0}) {
+        std::map<std::string, double> plain;
+        for (const auto& c : letteringCharacters(kLatin1)) {
+            if (c == "Ç" || c == "ç")
+                continue;
+            if (font.id == "quillmarsh-catalog-breeserif-1" && c == "ë") {
+                EXPECT_LE(coverLean(font, c, height).meanDegrees, 11.5) << font.id << " ‘ë’ at " << height << " mm";
+                continue;
             }
+            const std::string base = baseLetterOf(c);
+            if (!plain.contains(base))
+                plain[base] = coverLean(font, base, height).meanDegrees;
+            const bool circumflexed = normalizedNFD(c).find("\u0302") != std::string::npos;
+            EXPECT_LE(coverLean(font, c, height).meanDegrees - plain[base],
+                      circumflexed ? limit->second.second : limit->second.first)
+                << font.id << " ‘" << c << "’ beyond ‘" << base << "’ at " << height << " mm";
         }
     }
 }

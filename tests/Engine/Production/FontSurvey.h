@@ -14,13 +14,17 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Geometry/PolygonGeometry.h"
+#include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringLayout.h"
@@ -34,6 +38,40 @@
 #include "Engine/Stitches/StitchBlock.h"
 
 namespace qm::fontsurvey {
+
+// The built-in fonts by id, in the order BuiltInFonts::all() gives them, the catalog fonts
+// last. The heaviest checks run once per font, so that the test shards share them out evenly.
+inline const std::vector<std::string> kBuiltInFontIds = {
+    "quillmarsh-sans-satin-1",       "quillmarsh-sans-run-1",
+    "quillmarsh-technical-digits-run-1", "quillmarsh-catalog-notosans-1",
+    "quillmarsh-catalog-notoserif-1",    "quillmarsh-catalog-oswald-1",
+    "quillmarsh-catalog-barlowsemicondensed-1", "quillmarsh-catalog-breeserif-1",
+    "quillmarsh-catalog-lora-1",
+};
+inline const std::vector<std::string> kCatalogFontIds(kBuiltInFontIds.begin() + 3, kBuiltInFontIds.end());
+
+inline EmbroideryFont builtInFont(const std::string& id)
+{
+    for (auto& font : BuiltInFonts::all())
+        if (font.id == id)
+            return font;
+    throw std::runtime_error("no built-in font " + id);
+}
+
+// The name of a test run on one font: "notoserif" for "quillmarsh-catalog-notoserif-1".
+inline std::string fontTestName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param;
+    for (const std::string prefix : {"quillmarsh-catalog-", "quillmarsh-"})
+        if (name.starts_with(prefix)) {
+            name.erase(0, prefix.size());
+            break;
+        }
+    if (name.ends_with("-1"))
+        name.resize(name.size() - 2);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
 
 inline const std::string kCapitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 inline const std::string kLowercase = "abcdefghijklmnopqrstuvwxyz";

@@ -36,25 +36,38 @@ TEST(LetteringFontQuality, EveryFontPassesTheQualityCheckAtEverySize)
 // ... and so does every glyph of every built-in font laid out alone: a letter sewn on its own
 // has no neighbour to start or end its travel at. The satin Sans's "L", "N" and "Ñ" alone at
 // 25 mm each gave one short stitch.
-TEST(LetteringFontQuality, EveryBuiltInGlyphAlonePassesTheQualityCheckAtEverySize)
+class LetteringFontQualityOfFont : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LetteringFontQualityOfFont, EveryGlyphAlonePassesTheQualityCheckAtEverySize)
 {
     registerLetteringGeneration();
-    for (const auto& font : BuiltInFonts::all())
-        for (const double height : {5.0, 10.0, 25.0}) {
-            std::string found;
-            std::string first;
-            for (const auto& [character, glyph] : font.glyphs) {
-                if (glyph.components.empty())
-                    continue;
-                std::vector<std::string> messages;
-                if (findingCount(checkFindings(letteringOf(character, font, height), &messages)) > 0) {
-                    found += character;
-                    if (first.empty() && !messages.empty())
-                        first = character + ": " + messages.front();
-                }
+    const auto font = builtInFont(GetParam());
+    for (const double height : {5.0, 10.0, 25.0}) {
+        std::string found;
+        std::string first;
+        for (const auto& [character, glyph] : font.glyphs) {
+            if (glyph.components.empty())
+                continue;
+            std::vector<std::string> messages;
+            if (findingCount(checkFindings(letteringOf(character, font, height), &messages)) > 0) {
+                found += character;
+                if (first.empty() && !messages.empty())
+                    first = character + ": " + messages.front();
             }
-            EXPECT_EQ(found, "") << font.id << " at " << height << " mm (" << first << ")";
         }
+        EXPECT_EQ(found, "") << font.id << " at " << height << " mm (" << first << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, LetteringFontQualityOfFont, ::testing::ValuesIn(kBuiltInFontIds), fontTestName);
+
+// The tests run once per font name every built-in font.
+TEST(LetteringFontQuality, TestsRunOncePerFontNameEveryBuiltInFont)
+{
+    std::vector<std::string> ids;
+    for (const auto& font : BuiltInFonts::all())
+        ids.push_back(font.id);
+    EXPECT_EQ(ids, kBuiltInFontIds);
 }
 
 // A letter drawn in one piece sews with few cuts or none: its satins return to their start
@@ -160,14 +173,14 @@ TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 // 5 mm, where every column is widened to the narrowest lettering sews (Barlow's "cd" comes to
 // 0.54 mm). Oswald's lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm,
 // Lora's "tu" to 0.08 mm.
-TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
+TEST_P(LetteringFontQualityOfFont, NeighbouringLettersKeepAGap)
 {
     registerLetteringGeneration();
-    for (const auto& font : BuiltInFonts::all())
-        for (const double height : {5.0, 10.0, 25.0}) {
-            const auto gap = smallestGap(font, height, {kCapitals, kLowercase, kDigits});
-            EXPECT_GE(gap.smallestMM, height < 7 ? 0.5 : 0.55) << font.id << " at " << height << " mm: " << gap.pair;
-        }
+    const auto font = builtInFont(GetParam());
+    for (const double height : {5.0, 10.0, 25.0}) {
+        const auto gap = smallestGap(font, height, {kCapitals, kLowercase, kDigits});
+        EXPECT_GE(gap.smallestMM, height < 7 ? 0.5 : 0.55) << font.id << " at " << height << " mm: " << gap.pair;
+    }
 }
 
 // The counters a glyph draws (holes of its outline as drawn of 0.5 mm² or more) stay open
@@ -204,7 +217,7 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // at 10 mm (0.83) and 0.58 at 5 mm (0.19); Lora's "e", its bowl so cut, 2.04 at 10 mm (2.06);
 // Bree Serif's "e" (and "èéê"), so cut, 1.82 at 10 mm (1.98) and 0.48 at 5 mm (0.31), its rows
 // 6.6° and 4.8° off square at 10 and 25 mm against 11.6° and 12.7°.
-TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
+TEST_P(LetteringFontQualityOfFont, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
     struct Held {
@@ -229,18 +242,17 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
     for (const auto& c : letteringCharacters(kLatin1))
         if (c != "Å" && c != "å")
             letters += c;
-    for (const auto& font : BuiltInFonts::all()) {
-        const auto figures = held.find(font.id);
-        ASSERT_NE(figures, held.end()) << font.id;
-        for (const auto& [height, characters, most] :
-             {std::tuple{10.0, letters, figures->second.letters10}, std::tuple{10.0, std::string("Åå"), figures->second.rings10},
-              std::tuple{5.0, kCapitals + kLowercase + kDigits + "&" + kLatin1, figures->second.all5}}) {
-            const auto open = counterSurvey(font, height, characters);
-            const std::string where = font.id + " at " + std::to_string(int(height)) + " mm" +
-                                      (characters == "Åå" ? " (rings)" : "");
-            EXPECT_EQ(open.closed, most.closed) << where;
-            EXPECT_GE(open.smallestMM2, most.smallestMM2) << where << " ‘" << open.smallestAt << "’";
-        }
+    const auto font = builtInFont(GetParam());
+    const auto figures = held.find(font.id);
+    ASSERT_NE(figures, held.end()) << font.id;
+    for (const auto& [height, characters, most] :
+         {std::tuple{10.0, letters, figures->second.letters10}, std::tuple{10.0, std::string("Åå"), figures->second.rings10},
+          std::tuple{5.0, kCapitals + kLowercase + kDigits + "&" + kLatin1, figures->second.all5}}) {
+        const auto open = counterSurvey(font, height, characters);
+        const std::string where = font.id + " at " + std::to_string(int(height)) + " mm" +
+                                  (characters == "Åå" ? " (rings)" : "");
+        EXPECT_EQ(open.closed, most.closed) << where;
+        EXPECT_GE(open.smallestMM2, most.smallestMM2) << where << " ‘" << open.smallestAt << "’";
     }
 }
 
