@@ -1017,21 +1017,27 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         return length;
     };
     // The way from `a` (coded `fromCode`) to `b` (`toCode`) along the line of each piece
-    // (infinite where there is none), worked out once for each pair of ends.
+    // (infinite where there is none), and the pieces along whose line it is short enough to be
+    // uncut; worked out once for each pair of ends.
     std::vector<double> wayMemo;
-    std::vector<bool> wayKnown;
-    auto waysAlong = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) -> const double* {
+    std::vector<std::optional<Mask>> uncutWays;
+    auto waysAlong = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask& uncut) -> const double* {
         if (wayMemo.empty()) {
             wayMemo.resize(codes * codes * n);
-            wayKnown.assign(codes * codes, false);
+            uncutWays.resize(codes * codes);
         }
         const std::size_t pair = std::size_t(fromCode) * codes + std::size_t(toCode);
         double* ways = wayMemo.data() + pair * n;
-        if (!wayKnown[pair]) {
-            for (std::size_t c = 0; c < n; ++c)
+        auto& known = uncutWays[pair];
+        if (!known) {
+            known = 0;
+            for (std::size_t c = 0; c < n; ++c) {
                 ways[c] = alongLine(a, b, c).value_or(std::numeric_limits<double>::infinity());
-            wayKnown[pair] = true;
+                if (ways[c] <= kLongestUncutTravelMM)
+                    *known |= Mask(1) << c;
+            }
         }
+        uncut = *known;
         return ways;
     };
     // What travel costs: nothing between touching ends, little under pieces still to come
@@ -1067,20 +1073,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 return 1 + 0.1 * d;
             // Along the centre line of a column: under it while it is still to come, else on top
             // of it, but with no cut.
-            const double* ways = waysAlong(a, fromCode, b, toCode);
+            Mask uncut = 0;
+            const double* ways = waysAlong(a, fromCode, b, toCode, uncut);
             double under = std::numeric_limits<double>::infinity(), over = under;
             bool steppedAcross = bare <= kLetterGapMM;
-            for (std::size_t c = 0; c < n; ++c) {
+            for (; uncut != 0; uncut &= uncut - 1) {
+                const auto c = std::size_t(std::countr_zero(uncut));
                 const bool toCome = mask >> c & 1u;
                 if (lines[c].run && !toCome)
                     continue;
-                if (const double way = ways[c]; way <= kLongestUncutTravelMM) {
-                    if (acrossOpening && stepsBare(a, fromCode, b, toCode, c)) {
-                        steppedAcross = steppedAcross || toCome;
-                        continue;
-                    }
-                    (toCome ? under : over) = std::min(toCome ? under : over, way);
+                if (acrossOpening && stepsBare(a, fromCode, b, toCode, c)) {
+                    steppedAcross = steppedAcross || toCome;
+                    continue;
                 }
+                (toCome ? under : over) = std::min(toCome ? under : over, ways[c]);
             }
             if (acrossOpening && !std::isfinite(under) && steppedAcross)
                 if (const double routed = routedUnder(a, fromCode, b, toCode, mask); routed <= kLongestUncutTravelMM)
@@ -1118,7 +1124,9 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             for (const bool firstReversed : {false, true}) {
                 if (firstReversed && !ends[first].reversible)
                     continue;
-                std::vector<std::pair<std::size_t, bool>> order{{first, firstReversed}};
+                std::vector<std::pair<std::size_t, bool>> order;
+                order.reserve(n);
+                order.emplace_back(first, firstReversed);
                 double total = from ? 0.1 * from->distance(startOf(first, firstReversed)) : 0.0;
                 Mask left = all & ~(Mask(1) << first);
                 while (left != 0 && total < bestTotal) {
