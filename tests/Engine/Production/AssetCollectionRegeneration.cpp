@@ -2412,7 +2412,9 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // Last, each glyph whose diagonals' slab serifs, parted off the wedge of the diagonal's end
     // below their undersides (the wedge sewn on square to the diagonal), sew it better takes
     // them so, held as heads apart are: as the font converts it (the serifs cut off its free
-    // ends), with heads apart, or with serifs parted off too. The slabs' upright rows reached from
+    // ends), with heads apart, with serifs parted off too, or with heads apart and its crossings
+    // run straight through (Bree Serif's "X", so chosen before: parted in the other forms, its
+    // crossing fanned its rows, 70 overlong at 25 mm). The slabs' upright rows reached from
     // their outer edge down into the diagonals' ends (Bree Serif's "Y", 12 stitches overlong at
     // 25 mm), or, at the spurred head of Bree Serif's "r", fanned from the stem's side into the
     // spur (9 overlong at 25 mm, 8 layers; none so, 5). Only the glyphs the parting changes are
@@ -2422,14 +2424,16 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     if (slabSerifs.contains(stem)) {
         struct SlabForm {
             const char* what;
-            bool heads = false, serifs = false;
+            bool heads = false, serifs = false, crossings = false;
         };
         constexpr int kFewSlabLayers = 6;
-        const SlabForm forms[] = {SlabForm{""}, SlabForm{", heads apart", true}, SlabForm{", serifs apart", true, true}};
+        const SlabForm forms[] = {SlabForm{""}, SlabForm{", heads apart", true}, SlabForm{", serifs apart", true, true},
+                                  SlabForm{", crossings run straight through, heads apart", true, false, true}};
         auto optionsFor = [&](const SlabForm& form) {
             TrueTypeConversion::Options with = fontOptions;
             with.outline.squareHeadsOfDiagonals = form.heads;
             with.outline.partSerifsOffDiagonals = form.serifs;
+            with.outline.straightThroughCrossings = form.crossings;
             with.outline.partSlabsOffDiagonalEnds = true;
             return with;
         };
@@ -2460,15 +2464,27 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         for (std::size_t f = 0; f < converted.size() && !characters.empty(); ++f) {
             auto& [parted, plain] = converted[f];
             // (A glyph so parted that piles a layer more at 10 or 25 mm, where the wedge meets
-            // the diagonal and the slab, or more than a few, keeps its form.)
+            // the diagonal and the slab, or more than a few, keeps its form; but one layer more
+            // at one size, to no more than 5, passes where it lays at most a quarter of the
+            // overlong stitches at 10 and 25 mm together: Bree Serif's "X", its crossing run
+            // straight through, 1 and none at 10 and 25 mm where 6 and 9, 5 layers at 10 mm
+            // against 4; its "K", with its flat ends slanted, 2 and 1 where 7 and 7, 5 at 25 mm.)
             std::erase_if(parted.glyphs, [&](const auto& entry) {
                 const auto chosen = font.glyphs.find(entry.first);
                 if (chosen == font.glyphs.end())
                     return true;
                 const int layers25 = trials.of(entry.first, entry.second).mostLayers;
                 const int layers10 = trials.mostLayersAt10(entry.first, entry.second);
-                return layers25 > std::min(kFewSlabLayers, trials.of(entry.first, chosen->second).mostLayers) ||
-                       layers10 > std::min(kFewSlabLayers, trials.mostLayersAt10(entry.first, chosen->second));
+                const int was25 = trials.of(entry.first, chosen->second).mostLayers;
+                const int was10 = trials.mostLayersAt10(entry.first, chosen->second);
+                auto overlongOf = [&](const EmbroideryFont::Glyph& form) {
+                    return trials.overlong(entry.first, form, 10) + trials.overlong(entry.first, form, 25);
+                };
+                const bool layerMoreForFarFewer = overlongOf(entry.second) <= slabTerms.overlongShare * overlongOf(chosen->second) &&
+                                                  layers25 + layers10 <= was25 + was10 + 1 &&
+                                                  std::max(layers25, layers10) < kFewSlabLayers;
+                return !layerMoreForFarFewer &&
+                       (layers25 > std::min(kFewSlabLayers, was25) || layers10 > std::min(kFewSlabLayers, was10));
             });
             log << forms[f].what << " in \""
                 << takeHeadsApartWhereTheySewBetter(font, plain, parted, trials, slabTerms)

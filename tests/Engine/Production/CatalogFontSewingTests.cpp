@@ -655,7 +655,9 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // square: held here, the most overlong stitches at 25 mm and the most lean (degrees). The
 // short arms of its "Y" and "K", two stroke widths from the join to the serif, sewed with the
 // serif too (64 and 54 overlong, the "Y" leaning 16°); cut square below the serif, the serif
-// sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
+// sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°); the
+// "K", its slab serifs parted off its arm's and leg's ends along their undersides, the wedges
+// below them sewn square to the diagonals, 1 (6.1°) where 6 (6.4°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
 // the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
@@ -675,7 +677,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "Y", 7, 5.5},
         {"quillmarsh-catalog-breeserif-1", "A", 8, 6.5},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
+        {"quillmarsh-catalog-breeserif-1", "K", 1, 6.1},
         {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
@@ -1257,12 +1259,15 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 // through the crossing, its rows square to it and the other's legs ending at its sides, the
 // "X" lays 9 (6), Bree Serif's "&", its arm's slab serif sewn apart, 12 (3; 8 once its arm's
 // beak was parted off; 2 once its arm ran on down its serif's brackets), Barlow's none (1): held
-// here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm.
+// here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (The "X", its
+// slab serifs then parted off its diagonals' ends along their undersides, lays none (1 at 10
+// mm), its slabs' rows no longer reaching up into the diagonals; its wedges' rows, square to
+// the diagonals beside the slabs' upright ones, lean it 10.3° at 10 mm where 9.8, held so.)
 TEST(CatalogFontSewing, TheWiderStrokeRunsStraightThroughACrossing)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"X", 10.0, 5.6, 10}, {"&", 7.7, 6.0, 3}}},
+        {"quillmarsh-catalog-breeserif-1", {{"X", 10.3, 5.0, 0}, {"&", 7.7, 6.0, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"&", 11.3, 11.5, 1}}},
     };
     expectLeanAtMost(most);
