@@ -2319,6 +2319,18 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                                                                     .coverOverlong = true})
                 << "\"\n";
         }
+        // Then so again where the glyph lays at most a quarter of the overlong stitches at 25 mm,
+        // leaning up to a degree and a half more (Noto Serif's "K", its stem run up to its
+        // serifs and its arm run square on down into the stem where its rows fanned round the
+        // leg's join: 6 overlong cover stitches at 25 mm and 3 at 10, 1 and 1 so, its arm's top
+        // under the serif 8.1 degrees off square at 10 mm against 6.9).
+        log << stem << ": ends cut into their flares, leaning a little more for far fewer overlong, in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, flares, trials,
+                                                HeadsApartTerms{.toOutline = true,
+                                                                .noBarePatchMore = true,
+                                                                .leanSlackDegrees = 1.5,
+                                                                .overlongShare = 0.25})
+            << "\"\n";
     }
     // Then each glyph whose serifs dropping off the ends of its arms, sewn apart from the arm or
     // across it, sew it better takes them so (the arms of Bree Serif's "E", whose rows fanned

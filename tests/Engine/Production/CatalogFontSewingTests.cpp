@@ -1021,7 +1021,9 @@ void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& gly
 // into the brackets, none, 7.7° and 6.2°, 4 layers at both sizes. So cut, with its spurs butt
 // joined, its long columns cut where their rows lean and its slanted ends flat, the "Q" lays
 // none, where its tail's first rows ran along its join with the bowl (5, 5.2° at 25 mm), and
-// the "v" 1, where 2.)
+// the "v" 1, where 2. The "K", its stem run up into its serifs' brackets and its arm run on
+// square into the stem, lays 1 where its arm's rows fanned round the leg's join (6, 6 layers;
+// now 5), its arm's top under the serif leaning it 8.1° at 10 mm against 6.9°.)
 TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 {
     registerLetteringGeneration();
@@ -1035,6 +1037,7 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"W", 8.9, 6.4, 8},
                         {"h", 11.0, 9.8, 13},
                         {"k", 8.2, 4.8, 1},
+                        {"K", 8.2, 5.3, 1},
                         {"E", 8.1, 5.2, 2},
                         {"N", 8.9, 5.2, 1}}}});
 }
