@@ -7848,11 +7848,9 @@ void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinR
     }
 }
 
-void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns)
+void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare)
 {
-    // (The longest row must come out at most this share of what it was; an end is slid by at
-    // most this many of a rail's points.)
-    constexpr double kShorterShare = 0.85;
+    // (An end is slid by at most this many of a rail's points.)
     constexpr std::size_t kMostSlid = 4;
     // (Slid opposite a pointed end, an end keeps at least this share of its width: a column
     // closed at both ends, a lens, cannot be widened to the narrowest satin lettering sews at
@@ -7881,7 +7879,7 @@ void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<Sat
             continue;
         const double was = widestSpan(*column);
         std::optional<SatinRails> best;
-        double bestSpan = kShorterShare * was;
+        double bestSpan = shorterShare * was;
         auto consider = [&](SatinRails trial) {
             if (const double span = widestSpan(trial); span < bestSpan) {
                 bestSpan = span;

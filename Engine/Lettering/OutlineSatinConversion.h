@@ -399,9 +399,9 @@ void pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns);
 // its end, laid its rows along the stem from the seam to the chamfer. One end may be sewn to a
 // point (as pointEndsAlongCuts sews it) and the other end slid a few of a rail's points along
 // onto the other rail (the head's end then its flat top, its rows across the stem). Kept only
-// where the column's longest row then comes out clearly shorter, at most 85 hundredths as long
+// where the column's longest row then comes out clearly shorter, at most `shorterShare` as long
 // (the caller judges whether the letter sews better so).
-void seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns);
+void seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare = 0.85);
 
 } // namespace OutlineSatinConversion
 } // namespace qm

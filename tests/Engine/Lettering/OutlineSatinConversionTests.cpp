@@ -3000,6 +3000,42 @@ TEST(OutlineSatinConversion, EndsSeatedOppositeAPointStayOpen)
     EXPECT_GE(std::max(front, back), 0.25 * std::min(endWidth(*half, true), endWidth(*half, false)));
 }
 
+// The left leg of a sans circumflex (Barlow's "Ê"), 1.9 wide and leaning 35 degrees, its foot
+// cut level across it, its rails split at the foot's middle: the rows turn from level at the
+// foot (2.2 long, 35 degrees off square) to square at the apex. Its longest row seated comes
+// out 0.88 as long, so it is left as it is unless the caller asks for that; seated so, it
+// starts at the foot's acute corner and its rows stand square to the leg from a tenth of the
+// way up.
+TEST(OutlineSatinConversion, EndsSeatedWhereTheirRowsComeOutAsShortAsAsked)
+{
+    const auto leg = openColumn({{6.69, -28.5}, {5.86, -28.5}, {5.68, -28.53}, {5.57, -28.61}, {5.54, -28.76}, {5.61, -28.93},
+                                 {8.18, -32.66}},
+                                {{6.69, -28.5}, {7.32, -28.5}, {7.57, -28.55}, {7.75, -28.71}, {9.64, -31.54}, {9.73, -31.61}});
+    const double legLength = std::hypot(8.18 - 5.61, -32.66 + 28.93);
+    const FPoint along{(8.18 - 5.61) / legLength, (-32.66 + 28.93) / legLength};
+    auto worstLeanFrom = [&](const SatinRails& rails, int first) {
+        double worst = 0;
+        for (int k = first; k <= 20; ++k) {
+            const FPoint a = pointAt(rails.left, k / 20.0), b = pointAt(rails.right, k / 20.0);
+            const double length = a.distance(b);
+            worst = std::max(worst, std::asin(std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / length) * 180 /
+                                        std::numbers::pi);
+        }
+        return worst;
+    };
+    EXPECT_GT(worstLeanFrom(*leg, 2), 30.0);
+    std::vector<std::optional<SatinRails>> columns = {leg};
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns);
+    EXPECT_EQ(columns[0], leg);
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns, 0.9);
+    ASSERT_TRUE(columns[0]);
+    const SatinRails& seated = *columns[0];
+    EXPECT_LT(widestSpan(seated), 0.9 * widestSpan(*leg));
+    EXPECT_LT(seated.left.points.front().distance(FPoint{5.54, -28.76}), 0.3);
+    EXPECT_LT(seated.left.points.front().distance(seated.right.points.front()), 0.3);
+    EXPECT_LT(worstLeanFrom(seated, 2), 10.0);
+}
+
 // A bend from an arm 1.3 wide round a bracket (a quarter ellipse 3 across and 1.7 deep) into a
 // drop 1.6 wide, turning at a sharp outer corner (the corner between the cut off arm of a serif
 // "E" and its drop, cut square at both ends) fans its rows from the bracket to the outer

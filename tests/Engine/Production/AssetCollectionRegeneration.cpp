@@ -1058,6 +1058,16 @@ struct HeadsApartTerms {
     bool coverOverlong = false;
 };
 
+// The terms a glyph takes its columns' ends seated along their outline on (below): as a
+// diagonal's head apart, leaning no more at either size, laying at most half the overlong
+// stitches at 25 mm, reaching no further than its outline, leaving no bare patch more and
+// piling no more layers over both sizes.
+constexpr HeadsApartTerms kSeatedTerms{.toOutline = true,
+                                       .noBarePatchMore = true,
+                                       .leanSlackDegrees = 0,
+                                       .overlongShare = 0.5,
+                                       .noLayersMoreOverBoth = true};
+
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
@@ -1335,6 +1345,24 @@ EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<
     for (std::size_t i = 0; i < glyph.components.size(); ++i)
         if (auto* satin = std::get_if<SatinObject>(&glyph.components[i].value); satin && (!only || *only == i))
             satin->rails = std::move(*columns[i]);
+    return glyph;
+}
+
+// The accented letter drawn on its plain letter (`on`) with the ends of its accent's columns
+// seated along their outline where their longest row comes out at most `shorterShare` as long
+// (the conversion's seatEndsAcrossStrokes); the letter's own columns as they are.
+EmbroideryFont::Glyph withAccentEndsSeated(EmbroideryFont::Glyph glyph, const DrawnOnPlainLetter& on, double shorterShare)
+{
+    std::vector<std::optional<SatinRails>> columns;
+    for (const auto& component : glyph.components)
+        columns.push_back(std::holds_alternative<SatinObject>(component.value) &&
+                                  !on.drawnAs[regionOf(component, on.accentedRegions)]
+                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
+                              : std::nullopt);
+    OutlineSatinConversion::seatEndsAcrossStrokes(columns, shorterShare);
+    for (std::size_t i = 0; i < glyph.components.size(); ++i)
+        if (columns[i])
+            std::get<SatinObject>(glyph.components[i].value).rails = std::move(*columns[i]);
     return glyph;
 }
 
@@ -2398,11 +2426,6 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         auto keepsItsForm = [&](const auto& entry) {
             return keptForms.contains(entry.first) || trials.coverOverlong(entry.first, entry.second, 25) < kSomeOverlong;
         };
-        const HeadsApartTerms seatedTerms{.toOutline = true,
-                                          .noBarePatchMore = true,
-                                          .leanSlackDegrees = 0,
-                                          .overlongShare = kOverlongShare,
-                                          .noLayersMoreOverBoth = true};
         EmbroideryFont seated = font;
         std::size_t mostComponents = 0;
         std::erase_if(seated.glyphs, keepsItsForm);
@@ -2411,13 +2434,13 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             glyph = withEndsSeated(glyph);
         }
         log << stem << ": ends moved along their outline in \""
-            << takeHeadsApartWhereTheySewBetter(font, font, seated, trials, seatedTerms);
+            << takeHeadsApartWhereTheySewBetter(font, font, seated, trials, kSeatedTerms);
         for (std::size_t only = 0; only < mostComponents; ++only) {
             EmbroideryFont one = font;
             std::erase_if(one.glyphs, keepsItsForm);
             for (auto& [character, glyph] : one.glyphs)
                 glyph = withEndsSeated(glyph, only);
-            log << takeHeadsApartWhereTheySewBetter(font, font, one, trials, seatedTerms);
+            log << takeHeadsApartWhereTheySewBetter(font, font, one, trials, kSeatedTerms);
         }
         log << "\"\n";
     }
@@ -2916,6 +2939,25 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
+    // Last, each accented letter whose accent's columns, their ends seated along their outline
+    // where their longest row comes out at most nine tenths as long, sew it better takes them so,
+    // judged as the plain letters' seated ends are, but that it may lean up to a fifth of a
+    // degree more at one size: a circumflex's leg, its foot cut level across it and its rails
+    // split at the foot's middle, turned its rows from level there, 35 degrees off square, to
+    // square at the apex; seated, they stand square from the foot's corner up (Barlow's "Ê", 5
+    // stitches overlong at 25 mm, 1 so, 5.1 degrees to 4.5; its "Î", 4 to none, 5.5 degrees to
+    // 4.3 at 25 mm and 8.2 to 8.3 at 10 mm, piling 5 layers there against 6).
+    {
+        constexpr double kAccentShorterShare = 0.9, kAccentLeanSlackDegrees = 0.2;
+        HeadsApartTerms accentTerms = kSeatedTerms;
+        accentTerms.leanSlackDegrees = kAccentLeanSlackDegrees;
+        EmbroideryFont seated;
+        for (const auto& [character, on] : accentedLettersDrawnOnPlain(font, source, options))
+            seated.glyphs.emplace(character, withAccentEndsSeated(font.glyphs.at(character), on, kAccentShorterShare));
+        const EmbroideryFont chosen = font;
+        log << stem << ": accents' ends moved along their outline in \""
+            << takeHeadsApartWhereTheySewBetter(font, chosen, seated, trials, accentTerms) << "\"\n";
+    }
     font.license = text;
     giveStableIds(font);
     validateFont(font);

@@ -1078,6 +1078,12 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 // stroke); each of those is held fair in an accent that stays clear of its letter. Bree Serif's
 // "Â" kept its circumflex turning over the apex, its rows fanned across it (10.7° and 7.3°, 22
 // stitches overlong at 25 mm), where its legs apart, sewn with the plain "A", stand as held.
+// Barlow's legs, apart, are cut level at their feet, and the left leg's rows, its rails split
+// at the foot's middle, turned from level there (35° off square) to square at the apex: 2 to
+// 4 stitches overlong at 25 mm in each circumflexed letter. Its end seated at the foot's
+// corner, the rows stand square up the leg, and none is overlong but the plain letter's own
+// (held here with the overlong stitches at 25 mm). Barlow's "Ô" keeps its leg as it was: seated,
+// it piles 5 layers at 10 mm against 4.
 TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 {
     registerLetteringGeneration();
@@ -1089,6 +1095,9 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
           {"û", 10.0, 11.0}}},
         {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.5, 6.5, 8}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1",
+         {{"Â", 9.5, 6.5, 1}, {"Ê", 8.5, 5.0, 1}, {"Î", 8.5, 4.5, 0}, {"Û", 8.5, 4.5, 0}, {"â", 8.5, 6.5, 0},
+          {"ê", 9.0, 6.5, 0}, {"ô", 8.0, 5.0, 0}, {"û", 8.0, 6.5, 0}}},
     };
     expectLeanAtMost(most);
 }
