@@ -7691,6 +7691,71 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     }
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partRunOnEndsOff(const SatinRails& before, const SatinRails& after,
+                                                                double inWidths)
+{
+    // A stem standing within this of upright keeps its run on end (its rails run on alike).
+    constexpr double kUprightDegrees = 5.0;
+    // The cut reaches this share of the stem's width out past its middle each way.
+    constexpr double kCutReachShare = 1.5;
+    if (before.left.points.size() < 2 || before.right.points.size() < 2)
+        return {after};
+    // The point a stroke's width in along the rail's points from its front, and how straight
+    // the rail runs there (the chord over the length run).
+    struct Inward {
+        FPoint at;
+        double straightness = 0;
+    };
+    auto inwardAlong = [](const std::vector<FPoint>& q, double distance) {
+        const double whole = distance;
+        for (std::size_t i = 0; i + 1 < q.size(); ++i) {
+            const double step = q[i].distance(q[i + 1]);
+            if (step >= distance && step > 0) {
+                const FPoint at = add(q[i], scaled(sub(q[i + 1], q[i]), distance / step));
+                return Inward{at, at.distance(q.front()) / whole};
+            }
+            distance -= step;
+        }
+        return Inward{q.back(), 0.0};
+    };
+    std::vector<SatinRails> out = {after};
+    for (const bool front : {false, true}) {
+        const SatinRails old = front ? before : reversed(before);
+        const SatinRails now = front ? out.front() : reversed(out.back());
+        const FPoint cornerL = old.left.points.front(), cornerR = old.right.points.front();
+        const double width = cornerL.distance(cornerR);
+        if (width <= 0 || (now.left.points.front().distance(cornerL) <= 1e-9 &&
+                           now.right.points.front().distance(cornerR) <= 1e-9))
+            continue;
+        // The stem's way in, along both its sides where both run straight, else along the
+        // straighter (the other may turn round a junction: the notch of an "A"'s leg round its
+        // bar's end).
+        constexpr double kStraightAlike = 0.01;
+        const Inward l = inwardAlong(old.left.points, width), r = inwardAlong(old.right.points, width);
+        const FPoint inL = unit(sub(l.at, cornerL)), inR = unit(sub(r.at, cornerR));
+        const FPoint inward = std::fabs(l.straightness - r.straightness) <= kStraightAlike ? unit(add(inL, inR))
+                              : l.straightness > r.straightness                         ? inL
+                                                                                         : inR;
+        if (norm(inward) == 0 || std::min(angleBetween(inward, {0, 1}), angleBetween(inward, {0, -1})) <= kUprightDegrees)
+            continue;
+        // Square across the stem, `inWidths` of its width in past the end's inner corner.
+        const FPoint middle = scaled(add(cornerL, cornerR), 0.5);
+        const double depth = std::max(dot(sub(cornerL, middle), inward), dot(sub(cornerR, middle), inward)) + inWidths * width;
+        const FPoint centre = add(middle, scaled(inward, depth)), across = scaled(perpendicular(inward), kCutReachShare * width);
+        const auto parts = railsParted(now, Cut{sub(centre, across), add(centre, across)});
+        if (!parts)
+            continue;
+        if (front) {
+            out.front() = parts->second;
+            out.insert(out.begin(), parts->first);
+        } else {
+            out.back() = reversed(parts->second);
+            out.push_back(reversed(parts->first));
+        }
+    }
+    return out;
+}
+
 std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRails& column, bool curvedDrops,
                                                                  bool startRunsThrough, std::optional<double> partDegrees)
 {

@@ -356,6 +356,16 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0,
                            bool downBrackets = false, bool uprightOnly = false);
 
+// A slanted stem run on down to the foot it stands on (`after`, the stem `before` as
+// endStemsLevelWithFeet ran it on down its foot's brackets, its end level across the foot's top:
+// the legs of a slab serif "A", the arms of a "Y" up under their slabs), its run on end cut off
+// square across the stem `inWidths` of its width in past where it ended: the stem's rows stand
+// square up to the cut, and the end's turn from there to lie along the foot's top. Run on
+// whole, one rail ran on further than the other and the stem's rows skewed all along it. The
+// pieces in sewing order; the column alone where no end was run on, or where the stem stands
+// within 5 degrees of upright.
+std::vector<SatinRails> partRunOnEndsOff(const SatinRails& before, const SatinRails& after, double inWidths);
+
 // A column turning at a sharp outer corner round a bracket, from an arm into a serif that
 // drops off it (the corner between the cut off arm of a serif "E", "T" or "z" and its drop, cut
 // square at both ends), parted along the line of one stroke's side from where the bracket has

@@ -3416,6 +3416,71 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
     }
 }
 
+// A slanted stem run on down its foot's brackets (the leg of Bree Serif's "A", above) has its
+// run on end cut off square across it, half its width in past where it ended: the leg's rows
+// stand as square as they did before it was run on, where run on whole they leaned 14 degrees
+// halfway along it, and only the end's rows turn to meet the foot's top. So is a leg whose
+// inner side turns round a bar's end just above its foot, the cut square to its straight outer
+// side (a way in taken along both sides together skewed the cut by the notch). An upright
+// stem run on (a "T"), and a stem not run on, are left whole.
+TEST(OutlineSatinConversion, SlantedStemsRunOnHaveTheirEndsCutOffSquare)
+{
+    const std::vector<FPoint> aTop = {{0.19, -3.04}, {1.43, -3.16}, {1.91, -3.31}, {2.28, -3.66},
+                                      {2.56, -4.21}, {2.65, -4.48}, {6.62, -3.31}, {8.87, -3.19}};
+    const auto aFoot = openColumn(aTop, {{0.19, 0}, {8.87, 0}});
+    const std::vector<FPoint> tTop = {{15.71, -3.19}, {12.74, -3.31}, {12.74, -5.04}, {8.2, -5.04}, {8.2, -4.21},
+                                      {8.07, -3.68},  {7.71, -3.33},  {7.11, -3.16},  {5.11, -3.04}};
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> stem, foot;
+        bool parted = true;
+    };
+    const std::vector<Case> cases = {
+        {"A", openColumn({{2.65, -4.48}, {8.01, -19.96}}, {{6.62, -3.31}, {11.59, -19.1}}), aFoot},
+        {"A round its bar",
+         openColumn({{2.65, -4.48}, {8.01, -19.96}},
+                    {{6.62, -3.31}, {7.22, -5.22}, {8.17, -4.92}, {8.62, -6.35}, {7.67, -6.65}, {11.59, -19.1}}),
+         aFoot},
+        {"T", openColumn({{8.2, -5.04}, {8.2, -18.6}}, {{12.74, -5.04}, {12.74, -18.6}}),
+         openColumn({{15.71, 0}, {5.11, 0}}, tTop), false},
+        {"not run on", openColumn({{2.65, -4.48}, {8.01, -19.96}}, {{6.62, -3.31}, {11.59, -19.1}}),
+         openColumn({{0, 0}, {9, 0}}, {{0, -1}, {9, -1}}), false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::optional<SatinRails>> columns = {c.stem, c.foot};
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, true);
+        ASSERT_TRUE(columns[0]) << c.name;
+        const auto pieces = OutlineSatinConversion::partRunOnEndsOff(*c.stem, *columns[0], 0.5);
+        if (!c.parted) {
+            ASSERT_EQ(pieces.size(), 1u) << c.name;
+            EXPECT_EQ(pieces[0], *columns[0]) << c.name;
+            continue;
+        }
+        ASSERT_EQ(pieces.size(), 2u) << c.name;
+        const auto& end = pieces[0];
+        const auto& rest = pieces[1];
+        // The end is the run on end, from the foot's top up to the cut, where the rest starts.
+        EXPECT_EQ(end.left.points.front(), columns[0]->left.points.front()) << c.name;
+        EXPECT_EQ(end.right.points.front(), columns[0]->right.points.front()) << c.name;
+        EXPECT_EQ(end.left.points.back(), rest.left.points.front()) << c.name;
+        EXPECT_EQ(end.right.points.back(), rest.right.points.front()) << c.name;
+        EXPECT_EQ(rest.left.points.back(), c.stem->left.points.back()) << c.name;
+        // The cut square across the leg's straight outer side (within the degree its sides
+        // differ by), half the leg's width in past the old end's inner corner (measured along
+        // that side, the cut square to both sides together).
+        const FPoint a = rest.left.points.front(), b = rest.right.points.front();
+        const FPoint along{8.01 - 2.65, -19.96 + 4.48};
+        const double alongLength = std::hypot(along.x, along.y), cutLength = std::hypot(b.x - a.x, b.y - a.y);
+        EXPECT_LT(std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / (alongLength * cutLength),
+                  std::sin(1.0 * std::numbers::pi / 180))
+            << c.name;
+        const double width = std::hypot(6.62 - 2.65, -3.31 + 4.48);
+        const double depth = ((a.x - 2.65) * along.x + (a.y + 4.48) * along.y) / alongLength;
+        const double innerCorner = ((6.62 - 2.65) * along.x + (-3.31 + 4.48) * along.y) / alongLength;
+        EXPECT_NEAR(depth, std::max(0.0, innerCorner) + 0.5 * width, 0.1) << c.name;
+    }
+}
+
 // Bree Serif's "u" stands its right stem on a foot whose rails start together at the crotch,
 // where the bowl's end meets the stem: one runs along the stem's end and down the bracket of the
 // foot's spur, the other down the bowl's end, the foot's left side and along its baseline. Its

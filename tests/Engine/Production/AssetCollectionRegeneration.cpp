@@ -1399,6 +1399,24 @@ EmbroideryFont::Glyph withColumnsParted(EmbroideryFont::Glyph glyph, const Part&
     return glyph;
 }
 
+// The glyph with its stems run on down their feet's brackets (endStemsLevelWithFeet), each
+// slanted one's run on end cut off square `inWidths` of its width in past where it ended and
+// sewn as a piece of its own (the conversion's partRunOnEndsOff).
+EmbroideryFont::Glyph withRunOnEndsApart(EmbroideryFont::Glyph glyph, double inWidths)
+{
+    std::vector<SatinRails> before;
+    for (const auto& component : glyph.components)
+        if (const auto* satin = std::get_if<SatinObject>(&component.value))
+            before.push_back(satin->rails);
+    glyph = withVerticesParted(std::move(glyph), 0.0, +[](std::vector<std::optional<SatinRails>>& columns, double) {
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, 0.0, true);
+    });
+    std::size_t next = 0;
+    return withColumnsParted(std::move(glyph), [&](const SatinRails& rails) {
+        return OutlineSatinConversion::partRunOnEndsOff(before[next++], rails, inWidths);
+    });
+}
+
 // The glyph with the beaks its satin columns end in parted off their bends (the conversion's
 // partBeaksOffBends, the caps over them sewn apart or with the beaks).
 EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart, bool bendsCut = false)
@@ -2850,6 +2868,38 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                                                             : HeadsApartTerms{.noBarePatchMore = true,
                                                                               .noMoreLayers = !downBrackets,
                                                                               .noLayersMoreOverBoth = downBrackets})
+            << "\"\n";
+    }
+    // Then each glyph whose slanted stems, run on down their brackets as the upright ones are,
+    // their run on ends cut off square half a width in and sewn apart, sew it better takes them
+    // so, judged as the upright stems are: the stem's rows stand square up to the cut, the end's
+    // turn from there to lie level along the foot's top, and the foot's rows stand no higher
+    // than the foot is thick, where they reached up into the wedge under the stem's square end
+    // (Bree Serif's "A", 7 stitches overlong at 25 mm and 2 at 10 mm, 2 and 1 so, 6.5 and 8.0
+    // degrees against 5.9 and 7.0; its "Y", its arms run on up under their slabs, 7 and 1, none
+    // so). (Cut a whole width in, more of the rows turned and the glyphs leaned more: none took
+    // them so.)
+    {
+        constexpr double kEndInWidths = 0.5;
+        const EmbroideryFont before = font;
+        EmbroideryFont apart = withoutBuiltOnPlain(before);
+        for (auto& [character, glyph] : apart.glyphs)
+            glyph = withRunOnEndsApart(glyph, kEndInWidths);
+        std::erase_if(apart.glyphs, [&](const auto& entry) {
+            const auto& [character, glyph] = entry;
+            const auto& chosen = before.glyphs.at(character);
+            if (GlyphTrials::sameForm(chosen, glyph))
+                return true;
+            for (const double heightMM : {10.0, 25.0})
+                if (trials.coverOverlong(character, glyph, heightMM) > trials.coverOverlong(character, chosen, heightMM))
+                    return true;
+            return false;
+        });
+        log << stem << ": slanted stems run on down to their feet, their ends apart, in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, apart, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true,
+                                                                .leanSlackDegrees = kUprightLeanSlackDegrees,
+                                                                .overlongShare = kUprightOverlongShare})
             << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,

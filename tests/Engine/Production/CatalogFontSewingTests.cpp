@@ -667,15 +667,19 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
-// head instead, the diagonal ending at the stem's side, 3 (5.9°).
+// head instead, the diagonal ending at the stem's side, 3 (5.9°). The "A" and "Y" then laid 7
+// each in their feet and slabs, whose upright rows reached into the wedge under the legs' and
+// arms' square ends; the legs and arms run on to the feet and slabs, their ends turning to meet
+// them, 2 and none, leaning 6.5° and 6.1° where they leaned 5.9° and 5.3° (the end's turned
+// rows count as leaning off their stroke: held looser for them).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 0, 5.0},
         {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "Y", 7, 5.5},
-        {"quillmarsh-catalog-breeserif-1", "A", 8, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 0, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "A", 2, 7.0},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 1, 6.1},
         {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
@@ -695,7 +699,12 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // none. So the "d" (3 overlong at 25 and 10 mm, none so). The upright stems of "M" and "Y" ran
 // down their feet's brackets only once the slanted stems were left as they are (a slanted one run
 // on down level skews its rows all along it): the "M" laid 6 in its feet at 25 mm, none so, the
-// "Y" 12 (5 at 10 mm), 7 so (1), the rest in the slabs over its arms.
+// "Y" 12 (5 at 10 mm), 7 so (1), the rest in the slabs over its arms. The slanted stems run on
+// down too, their run on ends cut off square half a width in and sewn apart, their rows turning
+// from square at the cut to level along the foot's top (or the slab's underside): Bree Serif's
+// "Ý" none (6.3°, held looser than its 5.5° for the turned rows), its "R" 3 where 7, its "V" 1
+// where 3; Lora's "A" none where 1 (5.7° against 6.3°); Noto Serif's "w" 6 where 12 (6.5°
+// against 7.8°).
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -708,7 +717,11 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "ú", 1, 9.5},
         {"quillmarsh-catalog-breeserif-1", "ü", 1, 9.0},
         {"quillmarsh-catalog-breeserif-1", "d", 0, 9.0},
-        {"quillmarsh-catalog-breeserif-1", "Ý", 7, 6.0},
+        {"quillmarsh-catalog-breeserif-1", "Ý", 0, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "R", 3, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "V", 1, 4.0},
+        {"quillmarsh-catalog-lora-1", "A", 0, 6.0},
+        {"quillmarsh-catalog-notoserif-1", "w", 6, 7.0},
     };
     expectAt25AtMost(most);
 }
@@ -1077,7 +1090,8 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 // at 10 mm, crossed a layer more or laid a leg's last row along its cut (up to 2.2 times the
 // stroke); each of those is held fair in an accent that stays clear of its letter. Bree Serif's
 // "Â" kept its circumflex turning over the apex, its rows fanned across it (10.7° and 7.3°, 22
-// stitches overlong at 25 mm), where its legs apart, sewn with the plain "A", stand as held.
+// stitches overlong at 25 mm), where its legs apart, sewn with the plain "A", stand as held
+// (its legs' ends turning to meet its feet, 8.0° and 6.5°, held looser: 2 overlong where 7).
 // Barlow's legs, apart, are cut level at their feet, and the left leg's rows, its rails split
 // at the foot's middle, turned from level there (35° off square) to square at the apex: 2 to
 // 4 stitches overlong at 25 mm in each circumflexed letter. Its end seated at the foot's
@@ -1094,7 +1108,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
           {"û", 10.0, 11.0}}},
-        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.5, 6.5, 8}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 8.5, 7.0, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"Â", 9.5, 6.5, 1}, {"Ê", 8.5, 5.0, 1}, {"Î", 8.5, 4.5, 0}, {"Û", 8.5, 4.5, 0}, {"â", 8.5, 6.5, 0},
           {"ê", 9.0, 6.5, 0}, {"ô", 8.0, 5.0, 0}, {"û", 8.0, 6.5, 0}}},
@@ -1249,12 +1263,14 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 // the bowl's end, laid 3 overlong stitches at 25 mm and 2 at 10 mm, 6 layers at 25 mm, where
 // the bowl's end ran on into the stem's head; none so, 4 layers. The "z" of Barlow and Noto
 // Sans, the diagonal run on into the corners beside the bars' ends, 1 and 2 at 25 mm, 6 and 4
-// at 10 mm; none at 25 mm, 2 and 1 at 10 mm.)
+// at 10 mm; none at 25 mm, 2 and 1 at 10 mm.) The "A"'s legs then run on to its feet, their
+// ends turning to meet them, 2 where 7, lean 8.0° and 6.5° where 7.0° and 5.9°: held looser for
+// the turned rows.
 TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"A", 7.6, 6.5, 12}, {"V", 6.1, 3.7, 6}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
+        {"quillmarsh-catalog-breeserif-1", {{"A", 8.5, 7.0, 2}, {"V", 6.1, 3.7, 1}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
         {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 1}}},
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
