@@ -7913,6 +7913,88 @@ void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinR
     }
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partHeadOverStem(const std::vector<std::optional<SatinRails>>& columns,
+                                                                std::size_t index, double nearMM)
+{
+    const SatinRails& head = *columns[index];
+    // Which way a column's rows run round from its start to its end (the side its left rail lies on).
+    auto handed = [](const SatinRails& r) {
+        const FPoint start = scaled(add(r.left.points.front(), r.right.points.front()), 0.5);
+        const FPoint end = scaled(add(r.left.points.back(), r.right.points.back()), 0.5);
+        return cross(sub(end, start), sub(r.left.points.front(), r.right.points.front())) > 0;
+    };
+    // The column sewn the other way round, its rails swapped so that each stays on its side.
+    auto turnedRound = [](SatinRails r) {
+        r = reversed(std::move(r));
+        std::swap(r.left, r.right);
+        return r;
+    };
+    for (const bool fromEnd : {false, true})
+        for (const bool topLeft : {true, false}) {
+            // The head turned to run from the spur's tip to the corner over the stem's end.
+            const SatinRails turned = fromEnd ? turnedRound(head) : head;
+            const std::vector<FPoint>& top = topLeft ? turned.left.points : turned.right.points;
+            const std::vector<FPoint>& under = topLeft ? turned.right.points : turned.left.points;
+            if (top.size() < 3 || under.size() < 3 || top.back().distance(under.back()) > nearMM)
+                continue;
+            const FPoint side = under[under.size() - 2], corner = under.back();
+            // The stem: a column one of whose ends is the under rail's last stretch; its side
+            // runs on up from `side`.
+            std::optional<FPoint> up;
+            for (std::size_t k = 0; k < columns.size() && !up; ++k) {
+                if (k == index || !columns[k] || columns[k]->left.points.size() < 2 || columns[k]->right.points.size() < 2)
+                    continue;
+                for (const bool front : {true, false})
+                    for (const bool sideLeft : {true, false}) {
+                        const auto& a = sideLeft ? columns[k]->left.points : columns[k]->right.points;
+                        const auto& b = sideLeft ? columns[k]->right.points : columns[k]->left.points;
+                        const FPoint aEnd = front ? a.front() : a.back(), bEnd = front ? b.front() : b.back();
+                        if (!up && aEnd.distance(side) <= nearMM && bEnd.distance(corner) <= nearMM)
+                            up = unit(sub(aEnd, front ? a[1] : a[a.size() - 2]));
+                    }
+            }
+            if (!up || norm(*up) == 0)
+                continue;
+            // Where the stem's side, run on up, meets the top rail short of its last stretch.
+            std::optional<std::pair<std::size_t, FPoint>> meet;
+            for (std::size_t j = 0; j + 2 < top.size() && !meet; ++j) {
+                const FPoint d = sub(top[j + 1], top[j]);
+                const double denominator = cross(*up, d);
+                if (std::fabs(denominator) < 1e-12)
+                    continue;
+                const FPoint w = sub(top[j], side);
+                const double along = cross(w, d) / denominator, t = cross(w, *up) / denominator;
+                if (along > nearMM && t > 0 && t <= 1)
+                    meet = std::pair{j, add(top[j], scaled(d, t))};
+            }
+            if (!meet)
+                continue;
+            const auto [j, at] = *meet;
+            if (at.distance(top.front()) <= nearMM || at.distance(top[j + 1]) <= nearMM)
+                continue;
+            // The spur, from its tip to the line; the stem's top, from the top down to the stem's end.
+            std::vector<FPoint> spurTop(top.begin(), top.begin() + std::ptrdiff_t(j) + 1);
+            spurTop.push_back(at);
+            // (The spur's underside ends where it first reaches the line: sewn on up the line to
+            // the stem's end, its last rows piled along it.)
+            std::vector<FPoint> spurUnder(under.begin(), under.end() - 1);
+            while (spurUnder.size() > 2 && std::fabs(cross(*up, sub(spurUnder[spurUnder.size() - 2], side))) <= nearMM / 2)
+                spurUnder.pop_back();
+            std::vector<FPoint> outer(top.begin() + std::ptrdiff_t(j) + 1, top.end() - 1);
+            outer.push_back(corner);
+            const std::vector<FPoint> inner{at, side};
+            SatinRails spur = topLeft ? SatinRails{Polyline{spurTop, false}, Polyline{spurUnder, false}}
+                                      : SatinRails{Polyline{spurUnder, false}, Polyline{spurTop, false}};
+            SatinRails stemTop{Polyline{outer, false}, Polyline{inner, false}};
+            if (handed(stemTop) != handed(turned))
+                std::swap(stemTop.left, stemTop.right);
+            if (fromEnd)
+                return {turnedRound(std::move(stemTop)), turnedRound(std::move(spur))};
+            return {std::move(spur), std::move(stemTop)};
+        }
+    return {head};
+}
+
 void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare)
 {
     // (An end is slid by at most this many of a rail's points.)

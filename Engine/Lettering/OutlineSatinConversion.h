@@ -413,5 +413,16 @@ void pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns);
 // (the caller judges whether the letter sews better so).
 void seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare = 0.85);
 
+// The column at `index` among a letter's satin columns parted where it heads a stem: a stem
+// whose end lies along its rail's last stretch, its other rail ending within `nearMM` of the
+// same corner (the flag-serifed head of a slab serif "n" or "p", sewn from the spur's tip
+// across the stem's top down to the crotch the arch leaves from, its rows leaning as its top
+// runs on round the corner and down the seam). It is parted along the line of the stem's side
+// run on up to the top: the spur is sewn from its tip to that line, its rows across its
+// thickness, and the stem's top from the top down to the stem's end, its rows across the stem.
+// The pieces in sewing order, or the column alone where it heads no stem so.
+std::vector<SatinRails> partHeadOverStem(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
+                                         double nearMM);
+
 } // namespace OutlineSatinConversion
 } // namespace qm

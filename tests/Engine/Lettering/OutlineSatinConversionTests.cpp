@@ -2977,6 +2977,61 @@ TEST(OutlineSatinConversion, EndsSeatedAcrossTheirStroke)
     }
 }
 
+// The flag-serifed head of a slab serif "n", sewn from the spur's tip over the stem's top down
+// to the crotch the arch leaves from, the stem ending along its underside: its rows leant from
+// the top's middle down to the bracket. Parted over the stem, the spur is sewn from its tip up
+// to the line of the stem's side, its rows upright across it, and the stem's top from the top
+// down to the stem's end, its rows level across it; sewn the other way round, the pieces come
+// in the other order, each sewn the other way. A column with no stem ending along it, and one
+// alone, stays whole.
+TEST(OutlineSatinConversion, HeadsPartedOverTheirStems)
+{
+    const auto head = openColumn({{1.015, -18.91}, {7.368, -18.91}, {7.368, -16.47}, {7.56, -16.71}, {8.76, -14.5}},
+                                 {{1.015, -15.9}, {2.59, -15.79}, {3.12, -15.64}, {3.429, -15.255}, {3.534, -14.624},
+                                  {3.534, -14.23}, {8.711, -14.439}});
+    const auto stem = openColumn({{3.03, -3.14}, {3.534, -13.5}, {3.534, -14.23}}, {{8.01, -3.14}, {8.7, -14.439}});
+    auto reversed = [](SatinRails r) {
+        std::reverse(r.left.points.begin(), r.left.points.end());
+        std::reverse(r.right.points.begin(), r.right.points.end());
+        std::swap(r.left, r.right);
+        return r;
+    };
+    for (const bool fromCrotch : {false, true}) {
+        const std::vector<std::optional<SatinRails>> columns = {fromCrotch ? reversed(*head) : *head, stem};
+        auto pieces = OutlineSatinConversion::partHeadOverStem(columns, 0, 0.1);
+        ASSERT_EQ(pieces.size(), 2u) << fromCrotch;
+        if (fromCrotch)
+            pieces = {reversed(pieces[1]), reversed(pieces[0])};
+        const SatinRails &spur = pieces[0], &top = pieces[1];
+        // The spur from its tip to the line of the stem's side, its underside ending where it
+        // first reaches the line.
+        EXPECT_EQ(spur.left.points.front(), FPoint(1.015, -18.91));
+        EXPECT_EQ(spur.right.points.front(), FPoint(1.015, -15.9));
+        EXPECT_NEAR(spur.left.points.back().x, 3.534, 1e-9);
+        EXPECT_NEAR(spur.left.points.back().y, -18.91, 1e-9);
+        EXPECT_EQ(spur.right.points.back(), FPoint(3.534, -14.624));
+        // The stem's top from the top down to the stem's end.
+        for (const FPoint& p : {top.left.points.front(), top.right.points.front()})
+            EXPECT_NEAR(p.y, -18.91, 1e-9);
+        EXPECT_EQ(std::min(top.left.points.back().x, top.right.points.back().x), 3.534);
+        EXPECT_EQ(std::max(top.left.points.back().x, top.right.points.back().x), 8.711);
+        for (int k = 0; k <= 16; ++k) {
+            const FPoint a = pointAt(spur.left, k / 16.0), b = pointAt(spur.right, k / 16.0);
+            EXPECT_LT(std::fabs(b.x - a.x), 0.3 * std::fabs(b.y - a.y)) << k;
+            const FPoint c = pointAt(top.left, k / 16.0), d = pointAt(top.right, k / 16.0);
+            EXPECT_LT(std::fabs(d.y - c.y), 0.45 * std::fabs(d.x - c.x)) << k;
+        }
+        EXPECT_LT(std::max(widestSpan(spur), widestSpan(top)), widestSpan(*head));
+    }
+    const auto elsewhere = openColumn({{13, 0}, {13, -10}}, {{16, 0}, {16, -10}});
+    for (const auto& columns : {std::vector<std::optional<SatinRails>>{head, elsewhere},
+                                std::vector<std::optional<SatinRails>>{head}}) {
+        const auto pieces = OutlineSatinConversion::partHeadOverStem(columns, 0, 0.1);
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces[0], *head);
+    }
+}
+
 // The upper half of a sans "x"'s crossing, a column from the middle of the crossing round the
 // crotch between its arms: seated, it starts at a point on the middle line. Its other end slid
 // two points round the crotch closed it too (0.1 wide where it was 2.3), a lens that lettering

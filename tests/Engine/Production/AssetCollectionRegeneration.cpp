@@ -1300,6 +1300,17 @@ std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const Embroid
     return taken;
 }
 
+// The rails of a glyph's satin columns, one for each of its components (none for the others).
+std::vector<std::optional<SatinRails>> satinColumnsOf(const EmbroideryFont::Glyph& glyph)
+{
+    std::vector<std::optional<SatinRails>> columns;
+    for (const auto& component : glyph.components)
+        columns.push_back(std::holds_alternative<SatinObject>(component.value)
+                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
+                              : std::nullopt);
+    return columns;
+}
+
 // The glyph with the vertices among its satin columns parted between their legs (the
 // conversion's partVerticesBetweenLegs, or `part`, applied to the glyph as chosen, given
 // `nearMM`).
@@ -1307,11 +1318,7 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
                                          void (*part)(std::vector<std::optional<SatinRails>>&, double) =
                                              OutlineSatinConversion::partVerticesBetweenLegs)
 {
-    std::vector<std::optional<SatinRails>> columns;
-    for (const auto& component : glyph.components)
-        columns.push_back(std::holds_alternative<SatinObject>(component.value)
-                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
-                              : std::nullopt);
+    std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
     part(columns, nearMM);
     const bool trimmed = !glyph.components.empty() &&
                          std::visit([](const auto& object) { return object.base.trimBefore; }, glyph.components.front().value);
@@ -1336,11 +1343,7 @@ EmbroideryFont::Glyph withVerticesParted(EmbroideryFont::Glyph glyph, double nea
 // `only` among its components.
 EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<std::size_t> only = std::nullopt)
 {
-    std::vector<std::optional<SatinRails>> columns;
-    for (const auto& component : glyph.components)
-        columns.push_back(std::holds_alternative<SatinObject>(component.value)
-                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
-                              : std::nullopt);
+    std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
     OutlineSatinConversion::seatEndsAcrossStrokes(columns);
     for (std::size_t i = 0; i < glyph.components.size(); ++i)
         if (auto* satin = std::get_if<SatinObject>(&glyph.components[i].value); satin && (!only || *only == i))
@@ -1414,6 +1417,18 @@ EmbroideryFont::Glyph withRunOnEndsApart(EmbroideryFont::Glyph glyph, double inW
     std::size_t next = 0;
     return withColumnsParted(std::move(glyph), [&](const SatinRails& rails) {
         return OutlineSatinConversion::partRunOnEndsOff(before[next++], rails, inWidths);
+    });
+}
+
+// The glyph with each satin column that heads a stem parted over it (the conversion's
+// partHeadOverStem).
+EmbroideryFont::Glyph withHeadsPartedOverStems(const EmbroideryFont::Glyph& glyph)
+{
+    constexpr double kMeetMM = 0.1;
+    const std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
+    return withColumnsParted(glyph, [&](const SatinRails& rails) {
+        const auto at = std::find(columns.begin(), columns.end(), std::optional<SatinRails>(rails));
+        return OutlineSatinConversion::partHeadOverStem(columns, std::size_t(at - columns.begin()), kMeetMM);
     });
 }
 
@@ -2544,6 +2559,17 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 << "\"";
         }
         log << " (of \"" << characters << "\")\n";
+        // Then each glyph whose flag-serifed heads, parted over their stems, sew it better takes
+        // them so, held as heads apart are, counted on their cover stitches: the head of Bree
+        // Serif's "n", sewn from the spur's tip over the stem's top down to the crotch the arch
+        // leaves from, leaned its rows from the top's middle down to the bracket, 4 stitches
+        // overlong at 25 mm and at 10, none so.
+        EmbroideryFont parted = font;
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withHeadsPartedOverStems(glyph);
+        log << stem << ": heads parted over their stems in \""
+            << takeHeadsApartWhereTheySewBetter(font, font, parted, trials, HeadsApartTerms{.coverOverlong = true})
+            << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

@@ -692,7 +692,10 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // above the foot's top beside the stem's other side: the feet's rows under the stems ran up
 // past that top, at 25 mm the "m" laying 10 stitches longer than the foot is thick, the "n" 7,
 // the "H" 5, the "h" 3. The stems run on down to the feet's tops, each stands as held here
-// (overlong stitches and mean lean at 25 mm): the "n" still lays 4 in its head's spur. The
+// (overlong stitches and mean lean at 25 mm). The "n" then laid 4 in its head, sewn from the
+// spur's tip over the stem's top down to the crotch, its rows leaning from the top's middle down
+// to the bracket (the "p" 3); parted over the stem, the spur sewn upright and the stem run on up
+// to the top, none (nor at 10 mm, where each laid 4). The
 // "u" and its accented forms stood their right stem on a foot whose rails started together at
 // the crotch, its rows fanning from the stem's corner across the foot (7 overlong at 25 mm, 7
 // layers); the stem run on through the foot down to the baseline, the spur sewn beside it,
@@ -710,7 +713,8 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-breeserif-1", "m", 1, 9.0},
-        {"quillmarsh-catalog-breeserif-1", "n", 5, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "n", 0, 6.0},
+        {"quillmarsh-catalog-breeserif-1", "p", 0, 8.5},
         {"quillmarsh-catalog-breeserif-1", "H", 1, 3.5},
         {"quillmarsh-catalog-breeserif-1", "h", 1, 7.0},
         {"quillmarsh-catalog-breeserif-1", "u", 1, 9.0},
