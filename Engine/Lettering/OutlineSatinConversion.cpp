@@ -2948,6 +2948,25 @@ double widestSpan(const SatinRails& rails)
     return widest;
 }
 
+// The median span between a satin's rails, taken at equal shares of their lengths: the width
+// of its stroke over most of its length.
+double medianSpan(const SatinRails& rails)
+{
+    const MeasuredRail left(rails.left), right(rails.right);
+    std::vector<double> spans;
+    for (int k = 0; k <= 32; ++k)
+        spans.push_back(left.at(k / 32.0).distance(right.at(k / 32.0)));
+    return medianOf(spans);
+}
+
+// The ring a satin's rails bound: along the left rail and back along the right.
+Polyline ringOf(const SatinRails& rails)
+{
+    Polyline ring{rails.left.points, true};
+    ring.points.insert(ring.points.end(), rails.right.points.rbegin(), rails.right.points.rend());
+    return ring;
+}
+
 // Whether a satin piece's stitches stay within it and do not fan out from a point.
 bool sewsCleanly(const Piece& piece, double cell)
 {
@@ -3199,8 +3218,7 @@ bool rowsCover(const Piece& piece, double cell)
         area -= std::fabs(ringArea(hole.points));
     if (std::fabs(signedSum) < 0.97 * absoluteSum || std::fabs(signedSum) < 0.9 * area)
         return false;
-    Polyline swept{rails.left.points, true};
-    swept.points.insert(swept.points.end(), rails.right.points.rbegin(), rails.right.points.rend());
+    const Polyline swept = ringOf(rails);
     const Outline sweptOutline({&swept});
     return std::none_of(piece.area.outline.points.begin(), piece.area.outline.points.end(), [&](FPoint q) {
         return !sweptOutline.inside(q) && sweptOutline.distance(q) > cell;
@@ -7016,10 +7034,7 @@ std::vector<SatinRails> railsCutWhereRowsLean(const SatinRails& column)
     const MeasuredRail left(column.left), right(column.right);
     if (left.points.size() < 2 || right.points.size() < 2 || left.length <= 0 || right.length <= 0)
         return {column};
-    std::vector<double> spans;
-    for (int k = 0; k <= 32; ++k)
-        spans.push_back(left.at(k / 32.0).distance(right.at(k / 32.0)));
-    const double width = medianOf(spans);
+    const double width = medianSpan(column);
     if (!(width > 0))
         return {column};
     // The crossing of the line through `middle` along `across` with the rail nearest `middle`.
@@ -7885,6 +7900,78 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
                 best = turned ? std::vector<SatinRails>{reversed(parted->drop), reversed(parted->arm)}
                               : std::vector<SatinRails>{parted->arm, parted->drop};
             }
+    return best;
+}
+
+std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRails& column)
+{
+    constexpr double kPointedShare = 0.15; // of the column's widest span: the rails meet at the end
+    constexpr double kBallReach = 0.9;     // the parting lies within this share of each rail from the end
+    constexpr double kFewerShare = 0.5;    // at most this share of the rows may still run over their stroke
+    // The rows are judged on cells of this share of the stroke's width: a row runs over its
+    // stroke where it is longer than the stroke is wide by four cells, about the satin's pull
+    // compensation at both ends less the slack the letters' survey allows.
+    constexpr double kCellsAcross = 80.0;
+    if (column.left.points.size() < 3 || column.right.points.size() < 3)
+        return {column};
+    const double widest = widestSpan(column);
+    if (!(widest > 0))
+        return {column};
+    // The column's own outline, which the rows of its pieces are judged against.
+    const Polyline ring = ringOf(column);
+    const Outline outline({&ring});
+    const double cell = medianSpan(column) / kCellsAcross;
+    if (!(cell > 0))
+        return {column};
+    const int was = overlongRows({Piece{column, {}, nullptr}}, outline, cell, 1.0);
+    if (was == 0)
+        return {column};
+    std::vector<SatinRails> best = {column};
+    int bestCount = int(std::floor(kFewerShare * was)) + 1;
+    double bestOver = std::numeric_limits<double>::infinity();
+    auto consider = [&](std::vector<SatinRails> pieces, bool back) {
+        std::vector<Piece> judged;
+        for (const SatinRails& piece : pieces) {
+            // (Neither piece a fan from a point of one side.)
+            if (std::min(piece.left.length(), piece.right.length()) <
+                kShortestRailShare * std::max(piece.left.length(), piece.right.length()))
+                return;
+            judged.push_back(Piece{piece, {}, nullptr});
+        }
+        const int count = overlongRows(judged, outline, cell, 1.0);
+        if (count > bestCount)
+            return;
+        const double over = worstOvershoot(judged, outline, cell);
+        if (count == bestCount && over >= bestOver)
+            return;
+        bestCount = count;
+        bestOver = over;
+        if (back) {
+            std::reverse(pieces.begin(), pieces.end());
+            for (SatinRails& piece : pieces)
+                piece = reversed(std::move(piece));
+        }
+        best = std::move(pieces);
+    };
+    for (const bool back : {false, true}) {
+        const SatinRails rails = back ? reversed(column) : column;
+        const auto& l = rails.left.points;
+        const auto& r = rails.right.points;
+        if (l.front().distance(r.front()) > kPointedShare * widest)
+            continue;
+        const MeasuredRail left(rails.left), right(rails.right);
+        for (std::size_t i = 1; i + 1 < l.size() && left.along[i] <= kBallReach * left.length; ++i)
+            for (std::size_t j = 1; j + 1 < r.size() && right.along[j] <= kBallReach * right.length; ++j) {
+                SatinRails ball{Polyline{std::vector<FPoint>(l.begin(), l.begin() + std::ptrdiff_t(i) + 1), false},
+                                Polyline{std::vector<FPoint>(r.begin(), r.begin() + std::ptrdiff_t(j) + 1), false}};
+                // (A ball no narrower than its neck.)
+                if (widestSpan(ball) < l[i].distance(r[j]))
+                    continue;
+                SatinRails rest{Polyline{std::vector<FPoint>(l.begin() + std::ptrdiff_t(i), l.end()), false},
+                                Polyline{std::vector<FPoint>(r.begin() + std::ptrdiff_t(j), r.end()), false}};
+                consider({std::move(ball), std::move(rest)}, back);
+            }
+    }
     return best;
 }
 

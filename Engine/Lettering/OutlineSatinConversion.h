@@ -393,6 +393,17 @@ std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedD
                                           bool startRunsThrough = false,
                                           std::optional<double> partDegrees = std::nullopt);
 
+// A column ending in a ball (the teardrop terminal of a serif "J", "y" or comma: the rails
+// meet at the end's tip and part round a ball wider than the neck that joins it to the rest
+// of the stroke) parted across between a point of each rail near the end: the ball is sewn as
+// a column of its own from its tip to the parting, its rows across it, and the stroke from the
+// parting on, where one column paired its rails round the ball and down the stroke, leaning
+// its rows along the ball. Parted where the pieces' rows, judged against the column's own
+// outline, run least over their stroke, neither piece fanning from a point of one side, kept
+// only where they run at most nine tenths as far over it. The pieces in sewing order; the
+// column alone where it ends in no ball.
+std::vector<SatinRails> partBallsOffEnds(const SatinRails& column);
+
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the
 // thick leg that runs through the point of an "M", along that leg's side down to the point),

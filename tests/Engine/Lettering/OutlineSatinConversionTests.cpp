@@ -3198,6 +3198,46 @@ TEST(OutlineSatinConversion, DropsPartedOffTheirBendsWithTheFirstStrokeRunThroug
     }
 }
 
+// The teardrop terminal of Lora's "J" at 25 mm, from the tip atop its ball down the ball's inner
+// side and round its outer side into the hook: one column paired its rails round the ball and
+// on down the hook, its rows crossing the ball along it, up to 3.4 long on a ball 3.1 wide. The
+// ball is parted off across it: sewn from its tip to the parting, its rows no longer than the
+// ball is wide, the hook from the parting on. Run the other way, the ball is the last piece. A
+// column pointed at its end without a ball (a tapering stroke) stays whole.
+TEST(OutlineSatinConversion, BallsPartedOffTheEndsOfTheirColumns)
+{
+    const SatinRails hook = openRails(
+        {{0.903, -3.696}, {0.984, -3.738}, {1.464, -3.821}, {1.996, -3.798}, {2.401, -3.631}, {2.679, -3.321},
+         {2.877, -2.964}, {2.996, -2.607}, {3.036, -2.25}, {3.027, -2.08}, {3.0, -1.857}, {2.893, -1.464},
+         {3.17, -1.161}, {3.545, -0.977}},
+        {{0.903, -3.696}, {0.591, -3.536}, {0.286, -3.214}, {0.087, -2.837}, {-0.032, -2.421}, {-0.071, -1.964},
+         {-0.012, -1.464}, {0.167, -1.012}, {0.464, -0.607}, {0.857, -0.258}, {1.321, 0.028}, {1.857, 0.25},
+         {2.444, 0.429}, {3.063, 0.536}, {3.367, 0.552}});
+    ASSERT_GT(widestSpan(hook), 3.3);
+    for (const bool tipFirst : {true, false}) {
+        SCOPED_TRACE(tipFirst ? "tip first" : "tip last");
+        const SatinRails column = tipFirst ? hook : runBackwards(hook);
+        const auto pieces = OutlineSatinConversion::partBallsOffEnds(column);
+        ASSERT_EQ(pieces.size(), 2u);
+        const SatinRails& ball = tipFirst ? pieces[0] : pieces[1];
+        const SatinRails& rest = tipFirst ? pieces[1] : pieces[0];
+        const SatinRails& first = pieces[0];
+        const SatinRails& second = pieces[1];
+        EXPECT_EQ(first.left.points.front(), column.left.points.front());
+        EXPECT_EQ(first.right.points.front(), column.right.points.front());
+        EXPECT_EQ(first.left.points.back(), second.left.points.front());
+        EXPECT_EQ(first.right.points.back(), second.right.points.front());
+        EXPECT_EQ(second.left.points.back(), column.left.points.back());
+        EXPECT_EQ(second.right.points.back(), column.right.points.back());
+        EXPECT_LT(widestSpan(ball), 3.15);
+        EXPECT_LT(widestSpan(rest), 3.15);
+    }
+    const SatinRails taper = openRails({{0, 0}, {1, -1}, {4, -1}, {8, -1}}, {{0, 0}, {1, 1}, {4, 1}, {8, 1}});
+    const auto whole = OutlineSatinConversion::partBallsOffEnds(taper);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole.front(), taper);
+}
+
 // The bend of DropsPartedOffTheirBends parted at one turn of its bracket, the stroke at the
 // column's start run through the corner (the top drop of Lora's "z", whose parting with the rows
 // least over their strokes, further round the bracket, laid the drop's last row along the arm's

@@ -3013,6 +3013,20 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                     << "\"\n";
             }
     }
+    // Then, in Lora, each glyph whose columns ending in a ball, the ball parted off across its
+    // neck, sew it better takes them so, judged as the drops are: the ball's rows run across it
+    // from its tip, where one column paired its rails round the ball and on down the stroke,
+    // its rows lying along the ball.
+    if (stem == "lora") {
+        EmbroideryFont balls = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : balls.glyphs)
+            glyph = withColumnsParted(glyph, OutlineSatinConversion::partBallsOffEnds);
+        const EmbroideryFont before = font;
+        log << stem << ": balls parted off their columns' ends in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, balls, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // Last, each accented letter whose accent's columns, their ends seated along their outline

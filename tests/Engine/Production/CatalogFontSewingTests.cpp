@@ -1466,7 +1466,8 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // 8.1°); with its long columns also cut at two places together where their rows lean (the
 // head, the arch and the stem apart), 2 and none, 5.3° and 8.3°. So cut, the "M" laid 8 at
 // 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1), the "J" none
-// at 10 mm (1 before, 7.8° and 5.1°; 7.4° and 4.7° so).
+// at 10 mm (1 before, 7.8° and 5.1°; 7.4° and 4.7° so), and none at 25 mm once its ball is
+// parted off too (LorasBallTerminalsSewTheirRowsAcrossTheBall).
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
@@ -1474,9 +1475,19 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
           {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 0}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
-          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 6}}},
+          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 0}}},
     };
     expectLeanAtMost(most);
+}
+
+// Lora's "J" ends its hook in a teardrop ball, whose column paired its rails round the ball and
+// on down the hook: its rows crossed the ball along it, at 25 mm 6 stitches longer than the
+// ball is wide. With the ball parted off across it, sewn from its tip with its rows across it,
+// none (7.3 and 4.7 degrees at 10 and 25 mm, 4 layers as before).
+TEST(CatalogFontSewing, LorasBallTerminalsSewTheirRowsAcrossTheBall)
+{
+    registerLetteringGeneration();
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1", {{"J", 7.4, 4.8, 0}}}});
 }
 
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
