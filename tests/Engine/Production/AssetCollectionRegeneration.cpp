@@ -1420,6 +1420,16 @@ EmbroideryFont::Glyph withRunOnEndsApart(EmbroideryFont::Glyph glyph, double inW
     });
 }
 
+// Whether `glyph` lays more overlong cover stitches than `chosen` at 10 or at 25 mm.
+bool laysMoreOverlong(GlyphTrials& trials, const std::string& character, const EmbroideryFont::Glyph& glyph,
+                      const EmbroideryFont::Glyph& chosen)
+{
+    for (const double heightMM : {10.0, 25.0})
+        if (trials.coverOverlong(character, glyph, heightMM) > trials.coverOverlong(character, chosen, heightMM))
+            return true;
+    return false;
+}
+
 // The glyph with each satin column that heads a stem parted over it (the conversion's
 // partHeadOverStem).
 EmbroideryFont::Glyph withHeadsPartedOverStems(const EmbroideryFont::Glyph& glyph)
@@ -2878,10 +2888,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             const auto& chosen = before.glyphs.at(character);
             if (GlyphTrials::sameForm(chosen, glyph))
                 return false;
-            for (const double heightMM : {10.0, 25.0})
-                if (trials.coverOverlong(character, glyph, heightMM) > trials.coverOverlong(character, chosen, heightMM))
-                    return true;
-            return false;
+            return laysMoreOverlong(trials, character, glyph, chosen);
         });
         log << stem << ": stems run on down to their feet"
             << (uprightOnly ? " down their brackets, upright stems only," : downBrackets ? " down their brackets" : "")
@@ -2916,10 +2923,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             const auto& chosen = before.glyphs.at(character);
             if (GlyphTrials::sameForm(chosen, glyph))
                 return true;
-            for (const double heightMM : {10.0, 25.0})
-                if (trials.coverOverlong(character, glyph, heightMM) > trials.coverOverlong(character, chosen, heightMM))
-                    return true;
-            return false;
+            return laysMoreOverlong(trials, character, glyph, chosen);
         });
         log << stem << ": slanted stems run on down to their feet, their ends apart, in \""
             << takeHeadsApartWhereTheySewBetter(font, before, apart, trials,
