@@ -2911,7 +2911,11 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // (Bree Serif's "A", 7 stitches overlong at 25 mm and 2 at 10 mm, 2 and 1 so, 6.5 and 8.0
     // degrees against 5.9 and 7.0; its "Y", its arms run on up under their slabs, 7 and 1, none
     // so). (Cut a whole width in, more of the rows turned and the glyphs leaned more: none took
-    // them so.)
+    // them so.) The share of the overlong stitches holds only where the glyph leans more: Bree
+    // Serif's "W", its stems' tops run on up under its slabs, lays 5 of 7 counting the underlay
+    // at 25 mm and leans less at both sizes (3 cover stitches overlong at 25 mm where 5, 4 at 10
+    // mm where 7, 3.9 and 5.8 degrees against 4.7 and 6.0), the slabs' rows no longer reaching
+    // down into the stems' tops.
     {
         constexpr double kEndInWidths = 0.5;
         const EmbroideryFont before = font;
@@ -2929,7 +2933,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeHeadsApartWhereTheySewBetter(font, before, apart, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true,
                                                                 .leanSlackDegrees = kUprightLeanSlackDegrees,
-                                                                .overlongShare = kUprightOverlongShare})
+                                                                .overlongShare = kUprightOverlongShare,
+                                                                .shareOnlyWhereLeaningMore = true})
             << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,

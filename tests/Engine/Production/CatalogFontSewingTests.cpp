@@ -1899,9 +1899,13 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // that vertex parted too, none. Barlow's "W" laid 24 (up to 5.0 mm, its vertices sewn in rows
 // across both legs), Oswald's "w" 16, Bree Serif's "W" 16 (up to 8.2 mm, its bottom vertices
 // sewn down from the crotch, 5 layers) until they were parted once their other cuts were
-// chosen. Noto Serif's "M", its hairline butted against the thick leg running through its
-// point, fanned the hairline's end from the crotch to lie along the thick leg's side, 18 (up
-// to 6.4 mm); that end sewn to the point, 6. Noto Sans's "M" sewed its bottom vertex down
+// chosen; it then laid 5, 3 at its middle apex and 2 where its slabs' rows reached down into
+// its slanted stems' tops: none there with the stems run on up under the slabs, their ends
+// sewn apart, but the legs' underlay, stepped along the longer legs, crosses the seam of its
+// bottom right vertex where it did not, 5 layers there where 4 (held looser for it; the rows
+// lie there as before). Noto Serif's "M", its hairline butted against the thick leg running
+// through its point, fanned the hairline's end from the crotch to lie along the thick leg's
+// side, 18 (up to 6.4 mm); that end sewn to the point, 6. Noto Sans's "M" sewed its bottom vertex down
 // from the crotch in rows fanning below it, 11 (up to 4.9 mm), kept so because parted its
 // diagonal, standing on both the cap line and the baseline, widened at 5 mm past the cap line;
 // parted, none. Barlow's "V" sewed its vertex in rows across both legs, 9 (up to 4.8 mm), kept
@@ -1923,7 +1927,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-notosans-1", "W", 3, 6},
         {"quillmarsh-catalog-barlowsemicondensed-1", "W", 1, 4},
         {"quillmarsh-catalog-oswald-1", "w", 3, 7},
-        {"quillmarsh-catalog-breeserif-1", "W", 10, 4},
+        {"quillmarsh-catalog-breeserif-1", "W", 3, 5},
         {"quillmarsh-catalog-notoserif-1", "M", 7, 5},
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
