@@ -3035,6 +3035,34 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeHeadsApartWhereTheySewBetter(font, before, balls, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
+        // Then the ball sewn without underlay where that sews the glyph better, its rows laid
+        // straight on the cloth, which piles a layer fewer where the ball's rows meet the
+        // stroke's at the parting. Such a glyph may pile a few layers more and lean up to a
+        // degree more at one size: Lora's "j", its ball so, laid none of its cover stitches
+        // overlong at 10 or 25 mm where 1 and 3, with 5 layers at 25 mm against 4 and 5.2
+        // degrees against 4.4 (6.6 against 6.8 at 10 mm).
+        EmbroideryFont bareBalls = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : bareBalls.glyphs) {
+            std::vector<SatinRails> balls;
+            glyph = withColumnsParted(glyph, [&](const SatinRails& rails) {
+                auto pieces = OutlineSatinConversion::partBallsOffEnds(rails);
+                if (pieces.size() == 2)
+                    balls.push_back(pieces[0].left.length() + pieces[0].right.length() <
+                                            pieces[1].left.length() + pieces[1].right.length()
+                                        ? pieces[0]
+                                        : pieces[1]);
+                return pieces;
+            });
+            for (auto& component : glyph.components)
+                if (auto* satin = std::get_if<SatinObject>(&component.value);
+                    satin && std::find(balls.begin(), balls.end(), satin->rails) != balls.end())
+                    satin->parameters.underlay.kinds.clear();
+        }
+        const EmbroideryFont was = font;
+        log << stem << ": balls parted off their columns' ends and sewn without underlay in \""
+            << takeHeadsApartWhereTheySewBetter(font, was, bareBalls, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .leanSlackDegrees = 1.0})
+            << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

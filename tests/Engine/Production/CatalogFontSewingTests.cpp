@@ -1447,7 +1447,7 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
-         {{"i", 7.7, 4.5, 1}, {"í", 8.8, 4.5, 1}, {"ï", 7.5, 4.5, 1}, {"j", 7.1, 4.7, 5}, {"k", 7.6, 5.5, 0},
+         {{"i", 7.7, 4.5, 1}, {"í", 8.8, 4.5, 1}, {"ï", 7.5, 4.5, 1}, {"j", 7.1, 5.3, 0}, {"k", 7.6, 5.5, 0},
           {"b", 7.4, 5.5, 2}, {"u", 7.8, 6.5, 0}, {"û", 8.1, 6.3, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"i", 7.0, 4.1, 0}, {"í", 7.8, 4.1, 0}, {"l", 7.2, 3.8, 0}, {"j", 7.0, 4.2, 0}}},
     };
@@ -1483,7 +1483,11 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // Lora's "J" ends its hook in a teardrop ball, whose column paired its rails round the ball and
 // on down the hook: its rows crossed the ball along it, at 25 mm 6 stitches longer than the
 // ball is wide. With the ball parted off across it, sewn from its tip with its rows across it,
-// none (7.3 and 4.7 degrees at 10 and 25 mm, 4 layers as before).
+// none (7.3 and 4.7 degrees at 10 and 25 mm, 4 layers as before). Its "j", its ball parted so
+// and sewn without underlay, lays none at 10 or 25 mm where 1 and 3, at 5.2 degrees at 25 mm
+// against 4.4 and 5 layers against 4 (6.6 against 6.8 degrees at 10 mm, 5 layers as before):
+// its ball's rows run across the ball, not along it (held in
+// SpursButtJoinedToStemsSewAcrossTheirHeads, its lean at 25 mm there given the more for it).
 TEST(CatalogFontSewing, LorasBallTerminalsSewTheirRowsAcrossTheBall)
 {
     registerLetteringGeneration();
