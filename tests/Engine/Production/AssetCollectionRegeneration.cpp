@@ -3002,7 +3002,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // (Lora's "z", its top drop run through the corner and parted at 20 degrees, 8 stitches
         // overlong at 25 mm against 12, 4 layers at both sizes; its bottom corner parted too, 3,
         // piled 5 layers at 10 mm).
-        for (const double degrees : {20.0, 30.0})
+        auto partOneAtATime = [&](double degrees, const char* terms, const HeadsApartTerms& on) {
             for (std::size_t nth = 0; nth < 2; ++nth) {
                 EmbroideryFont one = font;
                 for (auto& [character, glyph] : one.glyphs) {
@@ -3014,13 +3014,20 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 }
                 const EmbroideryFont was = font;
                 log << stem << ": drops parted off their bends one at a time, the first stroke run through, at "
-                    << degrees << " degrees, in \""
-                    << takeHeadsApartWhereTheySewBetter(font, was, one, trials,
-                                                        HeadsApartTerms{.edgeRowOver = kEdgeRowOver,
-                                                                        .noBarePatchMore = true,
-                                                                        .noMoreLayers = true})
-                    << "\"\n";
+                    << degrees << " degrees" << terms << ", in \""
+                    << takeHeadsApartWhereTheySewBetter(font, was, one, trials, on) << "\"\n";
             }
+        };
+        for (const double degrees : {20.0, 30.0})
+            partOneAtATime(degrees, "",
+                           HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true, .noMoreLayers = true});
+        // Then so again at 20 degrees, a layer more at one size taken where the glyph piles as
+        // many fewer at the other: the drop's first row lies along the stroke's last (Noto
+        // Serif's "a", its tail parted off the foot of its stem, 1 cover stitch overlong at 25 mm
+        // against 3, 7.7 degrees off square against 8.9, 4 layers at 25 mm against 5, 5 at 10 mm
+        // against 4).
+        partOneAtATime(20.0, ", piling no more over both sizes",
+                       HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true, .noLayersMoreOverBoth = true});
     }
     // Then, in Lora, each glyph whose columns ending in a ball, the ball parted off across its
     // neck, sew it better takes them so, judged as the drops are: the ball's rows run across it

@@ -1631,7 +1631,8 @@ TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 // "s" 11.5° and 13.0°, "c" 11.5° and 12.3°, "S" 10.5° and 11.5°, "a" 10.2° and 11.1°, Noto
 // Serif's "a" 14.6° at 25 mm. Cut square where their rows lean, each part pairing its own rails,
 // they stand as held here (degrees, at 10 and 25 mm): "B" 8.1° and 6.4°, "s" 7.8° and 5.6°, "c"
-// 8.0° and 5.8°, "S" 8.5° and 7.4°, Noto Serif's "a" 10.3° and 8.9°. Noto Serif's "w" leaned
+// 8.0° and 5.8°, "S" 8.5° and 7.4°, Noto Serif's "a" 10.3° and 8.9°; its tail parted off the
+// foot of its stem, 8.4° and 7.7°, 1 stitch over 25 mm too long (3 before). Noto Serif's "w" leaned
 // 16.9° and 13.9°, its hairline leg sewn in one column with the vertex below it and the apex
 // above, the apex's mitre running almost along the leg; its apex sewn apart and its columns cut
 // where their rows lean, 9.1° and 7.8°, with 25 stitches over 25 mm longer than the stroke they
@@ -1649,7 +1650,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.5, 8.0}, {"a", 11.0, 9.5}, {"à", 11.0, 9.5}, {"á", 11.0, 9.5}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
+         {{"w", 9.5, 8.0}, {"a", 8.5, 7.8, 1}, {"à", 8.7, 7.8, 1}, {"á", 8.4, 7.8, 1}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
           {"u", 8.1, 6.2, 2}, {"ù", 8.4, 6.2, 3}, {"ú", 8.3, 6.2, 3}, {"û", 8.8, 6.2, 2},
           {"ü", 7.9, 6.0, 2}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
