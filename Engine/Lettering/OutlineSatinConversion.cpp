@@ -6386,14 +6386,21 @@ std::optional<VertexLeg> legEndingAt(const std::vector<std::optional<SatinRails>
     return found;
 }
 
+// The column sewn the other way round, end to start, its rails swapped so that each stays on
+// its side of the stroke.
+SatinRails turnedRound(SatinRails r)
+{
+    std::reverse(r.left.points.begin(), r.left.points.end());
+    std::reverse(r.right.points.begin(), r.right.points.end());
+    std::swap(r.left, r.right);
+    return r;
+}
+
 // The leg's rails turned to end at the vertex, its left rail at the outer corner.
 SatinRails turnedToVertex(SatinRails r, const VertexLeg& leg)
 {
-    if (leg.reversed) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        std::swap(r.left, r.right);
-    }
+    if (leg.reversed)
+        r = turnedRound(std::move(r));
     if (leg.swapped)
         std::swap(r.left, r.right);
     return r;
@@ -6404,11 +6411,8 @@ SatinRails turnedBackFromVertex(SatinRails r, const VertexLeg& leg)
 {
     if (leg.swapped)
         std::swap(r.left, r.right);
-    if (leg.reversed) {
-        std::reverse(r.left.points.begin(), r.left.points.end());
-        std::reverse(r.right.points.begin(), r.right.points.end());
-        std::swap(r.left, r.right);
-    }
+    if (leg.reversed)
+        r = turnedRound(std::move(r));
     return r;
 }
 
@@ -8009,12 +8013,6 @@ std::vector<SatinRails> OutlineSatinConversion::partHeadOverStem(const std::vect
         const FPoint start = scaled(add(r.left.points.front(), r.right.points.front()), 0.5);
         const FPoint end = scaled(add(r.left.points.back(), r.right.points.back()), 0.5);
         return cross(sub(end, start), sub(r.left.points.front(), r.right.points.front())) > 0;
-    };
-    // The column sewn the other way round, its rails swapped so that each stays on its side.
-    auto turnedRound = [](SatinRails r) {
-        r = reversed(std::move(r));
-        std::swap(r.left, r.right);
-        return r;
     };
     for (const bool fromEnd : {false, true})
         for (const bool topLeft : {true, false}) {
