@@ -8,8 +8,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include "App/Kit/SettingsStore.h"
@@ -223,9 +226,26 @@ bool AutomationWindows::showSettings(const std::string& pane)
     return true;
 }
 
+namespace {
+
+// A button that opens a menu runs the menu in an event loop of its own until it closes.
+bool opensMenu(const QWidget* control)
+{
+    if (const auto* tool = qobject_cast<const QToolButton*>(control))
+        return tool->menu() != nullptr;
+    if (const auto* push = qobject_cast<const QPushButton*>(control))
+        return push->menu() != nullptr;
+    return false;
+}
+
+} // namespace
+
 bool AutomationWindows::sendKey(const AutomationKey& key)
 {
-    auto* window = keyTargetWindow();
+    // An open menu takes the keys, as it takes a keyboard's.
+    QWidget* window = QApplication::activePopupWidget();
+    if (!window)
+        window = keyTargetWindow();
     if (!window || !window->windowHandle())
         return false;
     keyWindow_ = window;
@@ -234,10 +254,20 @@ bool AutomationWindows::sendKey(const AutomationKey& key)
     if (!QApplication::activeWindow())
         window->activateWindow();
     const auto text = QString::fromStdString(key.qtText());
-    QTest::sendKeyEvent(QTest::Press, window->windowHandle(), key.qtKey(), text, key.qtModifiers());
-    // The press may have closed the window (Return on a sheet's default button).
-    if (keyWindow_ && keyWindow_->windowHandle())
-        QTest::sendKeyEvent(QTest::Release, keyWindow_->windowHandle(), key.qtKey(), text, key.qtModifiers());
+    auto deliver = [this, window = QPointer<QWidget>(window), key, text] {
+        if (!window || !window->windowHandle())
+            return;
+        QTest::sendKeyEvent(QTest::Press, window->windowHandle(), key.qtKey(), text, key.qtModifiers());
+        // The press may have closed the window (Return on a sheet's default button).
+        if (keyWindow_ && keyWindow_->windowHandle())
+            QTest::sendKeyEvent(QTest::Release, keyWindow_->windowHandle(), key.qtKey(), text, key.qtModifiers());
+    };
+    // On a menu button the key may open the menu and wait in its loop: it is delivered from the
+    // event loop instead, so the run goes on meanwhile and its next keys reach the menu.
+    if (opensMenu(window->focusWidget()))
+        QTimer::singleShot(0, window, std::move(deliver));
+    else
+        deliver();
     return true;
 }
 
@@ -263,8 +293,13 @@ std::string AutomationWindows::focusDescription(QWidget* window)
 AutomationDesk::KeyReport AutomationWindows::keyReport(const AutomationKey& key) const
 {
     KeyReport report;
-    QWidget* now = keyTargetWindow();
-    report.focus = focusDescription(now ? now : keyWindow_.data());
+    if (const auto* menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget())) {
+        const auto* item = menu->activeAction();
+        report.focus = "menu item \"" + (item ? menuTitle(item) : std::string()) + "\"";
+    } else {
+        QWidget* now = keyTargetWindow();
+        report.focus = focusDescription(now ? now : keyWindow_.data());
+    }
     report.active = QApplication::activeWindow() != nullptr;
     report.keyWindowReceived = keyWindow_ && QApplication::activeWindow() == keyWindow_.data();
     auto* window = qobject_cast<QMainWindow*>(mainWindow());

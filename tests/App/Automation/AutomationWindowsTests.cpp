@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "App/Automation/Views/AutomationWindows.h"
 
@@ -82,4 +85,46 @@ TEST(AutomationWindowsTest, AWindowModalSheetTakesTheKeys)
     EXPECT_EQ(w.search->text(), "");
     sheet.close();
     EXPECT_FALSE(desk.mainWindowHasSheet());
+}
+
+TEST(AutomationWindowsTest, KeysReachAMenuOpenedFromAButton)
+{
+    QMainWindow window;
+    auto* button = new QToolButton;
+    button->setText("Font");
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    QString chosen;
+    for (const char* name : {"Bree Serif", "Lora", "Oswald"})
+        QObject::connect(menu->addAction(name), &QAction::triggered, [&chosen, name] { chosen = name; });
+    button->setMenu(menu);
+    window.setCentralWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    button->setFocus();
+    AutomationWindows desk(nullptr, {});
+
+    // The menu waits in its own event loop. A run's next step starts only once this key is
+    // sent, so sending must return while the menu is up (a key that never came back would
+    // leave the menu to this closing timer, and nothing chosen).
+    QTimer::singleShot(3000, menu, &QMenu::close);
+    ASSERT_TRUE(desk.sendKey(*AutomationKey::parse("space")));
+    const auto down = *AutomationKey::parse("down");
+    std::string highlighted;
+    bool menuUp = false;
+    QTimer::singleShot(200, [&] {
+        menuUp = QApplication::activePopupWidget() == menu;
+        desk.sendKey(down);
+        desk.sendKey(down);
+        highlighted = desk.keyReport(down).focus;
+        desk.sendKey(*AutomationKey::parse("return"));
+    });
+    for (int wait = 0; wait < 500 && chosen.isEmpty(); ++wait)
+        QTest::qWait(10);
+    EXPECT_EQ(chosen, "Lora");
+    EXPECT_TRUE(menuUp);
+    EXPECT_EQ(highlighted, "menu item \"Lora\"");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
