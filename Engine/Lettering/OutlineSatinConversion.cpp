@@ -7931,7 +7931,8 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
     if (was == 0)
         return {column};
     std::vector<SatinRails> best = {column};
-    int bestCount = int(std::floor(kFewerShare * was)) + 1;
+    // At most half as many overlong rows, and one more, but always fewer than the whole column.
+    int bestCount = std::min(int(std::floor(kFewerShare * was)) + 1, was - 1);
     double bestOver = std::numeric_limits<double>::infinity();
     auto consider = [&](std::vector<SatinRails> pieces, bool back) {
         std::vector<Piece> judged;

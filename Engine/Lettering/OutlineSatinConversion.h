@@ -401,7 +401,8 @@ std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedD
 // its rows along the ball. Parted where the pieces' rows, judged against the column's own
 // outline, run least over their stroke, neither piece fanning from a point of one side, kept
 // only where at most half as many of their rows run over it as the column's (rounded down), and
-// one more. The pieces in sewing order; the column alone where it ends in no ball.
+// one more, and always fewer than the column's. The pieces in sewing order; the column alone
+// where it ends in no ball.
 std::vector<SatinRails> partBallsOffEnds(const SatinRails& column);
 
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
