@@ -7980,6 +7980,80 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
     return best;
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partSlantedTopsOffStems(const SatinRails& column)
+{
+    constexpr double kCornerDegrees = 45.0; // the slant turns at least this sharply down the side
+    constexpr double kAcrossDegrees = 60.0; // the slant, from the end to the corner, lies at least this far off the side
+    constexpr double kNarrowEndShare = 0.5; // the end is at most this share of the parting wide
+    constexpr double kSlantShare = 1.5;     // the slant is at most this many partings long
+    constexpr double kShortestStretchShare = 0.05; // of the column's width
+    // (The parting is about as long as the column is wide.)
+    constexpr double kNarrowestParting = 0.7, kWidestParting = 1.3;
+    const double width = medianSpan(column);
+    if (column.left.points.size() < 2 || column.right.points.size() < 2 || !(width > 0))
+        return {column};
+    for (const bool back : {false, true})
+        for (const bool slantLeft : {true, false}) {
+            const SatinRails rails = back ? reversed(column) : column;
+            const std::vector<FPoint>& a = slantLeft ? rails.left.points : rails.right.points;
+            const std::vector<FPoint>& b = slantLeft ? rails.right.points : rails.left.points;
+            // The corner: the first point where the rail turns sharply.
+            double along = 0;
+            for (std::size_t j = 1; j + 1 < a.size(); ++j) {
+                along += a[j].distance(a[j - 1]);
+                const FPoint in = sub(a[j], a[j - 1]), out = sub(a[j + 1], a[j]);
+                // (Stretches far shorter than the column is wide turn no corner.)
+                if (norm(in) < kShortestStretchShare * width || norm(out) < kShortestStretchShare * width ||
+                    angleBetween(in, out) < kCornerDegrees)
+                    continue;
+                if (angleBetween(sub(a[j], a.front()), out) < kAcrossDegrees)
+                    break;
+                // The parting, square across the side from the corner to the other rail.
+                const FPoint across = perpendicular(unit(out));
+                std::optional<std::pair<std::size_t, FPoint>> meet;
+                for (std::size_t m = 0; m + 1 < b.size() && !meet; ++m) {
+                    const FPoint d = sub(b[m + 1], b[m]);
+                    const double denominator = cross(across, d);
+                    if (std::fabs(denominator) < 1e-12)
+                        continue;
+                    const double t = cross(sub(b[m], a[j]), across) / denominator;
+                    if (t >= 0 && t <= 1)
+                        meet = std::pair{m, add(b[m], scaled(d, t))};
+                }
+                if (!meet)
+                    break;
+                const auto [m, at] = *meet;
+                const double parting = at.distance(a[j]);
+                if (parting < kNarrowestParting * width || parting > kWidestParting * width ||
+                    a.front().distance(b.front()) > kNarrowEndShare * parting || along > kSlantShare * parting ||
+                    at.distance(b.front()) == 0 || at.distance(b.back()) == 0)
+                    break;
+                std::vector<FPoint> topB(b.begin(), b.begin() + std::ptrdiff_t(m) + 1), stemB{at};
+                if (at.distance(topB.back()) > 0)
+                    topB.push_back(at);
+                for (std::size_t k = m + 1; k < b.size(); ++k)
+                    if (b[k].distance(stemB.back()) > 0)
+                        stemB.push_back(b[k]);
+                std::vector<FPoint> topA(a.begin(), a.begin() + std::ptrdiff_t(j) + 1), stemA(a.begin() + std::ptrdiff_t(j), a.end());
+                if (topB.size() < 2 || stemB.size() < 2)
+                    break;
+                auto railsOf = [&](std::vector<FPoint> onA, std::vector<FPoint> onB) {
+                    return slantLeft ? SatinRails{Polyline{std::move(onA), false}, Polyline{std::move(onB), false}}
+                                     : SatinRails{Polyline{std::move(onB), false}, Polyline{std::move(onA), false}};
+                };
+                std::vector<SatinRails> pieces{railsOf(std::move(topA), std::move(topB)),
+                                               railsOf(std::move(stemA), std::move(stemB))};
+                if (back) {
+                    std::reverse(pieces.begin(), pieces.end());
+                    for (SatinRails& piece : pieces)
+                        piece = reversed(std::move(piece));
+                }
+                return pieces;
+            }
+        }
+    return {column};
+}
+
 void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns)
 {
     // (The longest row must come out at most this share of what it was.)

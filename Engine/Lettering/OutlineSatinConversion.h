@@ -405,6 +405,15 @@ std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedD
 // where it ends in no ball.
 std::vector<SatinRails> partBallsOffEnds(const SatinRails& column);
 
+// A column whose end rises to a point (or nearly) over a slanted top, one rail running up the
+// slant from the corner where it turns sharply down the stroke's side (the top of a serif "n",
+// its spur butted against the stem's side under the slant), parted square across the stroke
+// from that corner: the top is sewn from the point down to the parting, and the stroke's rows
+// run level from there. One column paired the slant with the other side's straight rail,
+// leaning its rows from the corner up to the point, longer than the stroke is wide. The
+// pieces in sewing order; the column alone where it ends in no such top.
+std::vector<SatinRails> partSlantedTopsOffStems(const SatinRails& column);
+
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the
 // thick leg that runs through the point of an "M", along that leg's side down to the point),

@@ -3238,6 +3238,57 @@ TEST(OutlineSatinConversion, BallsPartedOffTheEndsOfTheirColumns)
     EXPECT_EQ(whole.front(), taper);
 }
 
+// The top of Lora's "n" at 25 mm: the stem's column rises to a point over the slanted top, its
+// right rail running up the slant from the corner where the spur butts against the stem's side
+// below it. Paired with the stem's straight other side, its rows leant from the corner up to
+// the point, up to 3.5 long on a stem 3.1 wide. Parted level across the stem from the corner, the top
+// is sewn from the point down to the parting and the stem's rows run level from there; run the
+// other way, the top is the last piece. A stem with a square top, and a tapering stroke (its
+// rails turning off the point only as far as the taper's slant), stay whole.
+TEST(OutlineSatinConversion, SlantedTopsPartedOffTheirStems)
+{
+    const SatinRails stem = openRails(
+        {{6.4, -18.2}, {6.6, -18.2}, {6.7, -16.9}, {6.7, -16.0}, {6.8, -16.1}, {7.3, -14.8}, {6.8, -14.3}, {6.8, -13.6},
+         {6.8, -11.4}},
+        {{6.4, -18.2}, {5.5, -18.2}, {5.2, -18.0}, {4.9, -17.8}, {4.6, -17.6}, {3.8, -17.4}, {3.8, -15.9}, {3.9, -15.9},
+         {3.7, -14.7}, {3.7, -11.4}});
+    ASSERT_GT(widestSpan(stem), 3.5);
+    const FPoint slantLeft = pointAt(stem.left, 0.25), slantRight = pointAt(stem.right, 0.25);
+    ASSERT_GT(std::fabs(slantLeft.y - slantRight.y), 0.4 * std::fabs(slantLeft.x - slantRight.x));
+    for (const bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst ? "top first" : "top last");
+        const SatinRails column = topFirst ? stem : runBackwards(stem);
+        const auto pieces = OutlineSatinConversion::partSlantedTopsOffStems(column);
+        ASSERT_EQ(pieces.size(), 2u);
+        const SatinRails& top = topFirst ? pieces[0] : pieces[1];
+        const SatinRails& rest = topFirst ? pieces[1] : pieces[0];
+        EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
+        EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
+        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
+        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
+        EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
+        EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+        // The parting runs level from the corner to the stem's other side.
+        const FPoint corner = topFirst ? rest.right.points.front() : rest.right.points.back();
+        const FPoint across = topFirst ? rest.left.points.front() : rest.left.points.back();
+        EXPECT_EQ(corner, FPoint(3.8, -17.4));
+        EXPECT_NEAR(across.y, -17.4, 1e-9);
+        EXPECT_GT(across.x, 6.6);
+        EXPECT_LT(widestSpan(top), 3.0);
+        for (int k = 0; k <= 16; ++k) {
+            const FPoint a = pointAt(rest.left, k / 16.0), b = pointAt(rest.right, k / 16.0);
+            EXPECT_LT(std::fabs(b.y - a.y), 0.2 * std::fabs(b.x - a.x)) << k;
+        }
+    }
+    for (const SatinRails& whole :
+         {openRails({{6.8, -18.2}, {6.8, -11.4}}, {{3.8, -18.2}, {3.8, -11.4}}),
+          openRails({{0, 0}, {1, -1}, {4, -1}, {8, -1}}, {{0, 0}, {1, 1}, {4, 1}, {8, 1}})}) {
+        const auto pieces = OutlineSatinConversion::partSlantedTopsOffStems(whole);
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces.front(), whole);
+    }
+}
+
 // The bend of DropsPartedOffTheirBends parted at one turn of its bracket, the stroke at the
 // column's start run through the corner (the top drop of Lora's "z", whose parting with the rows
 // least over their strokes, further round the bracket, laid the drop's last row along the arm's

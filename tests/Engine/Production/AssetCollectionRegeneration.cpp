@@ -3070,6 +3070,19 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeHeadsApartWhereTheySewBetter(font, was, bareBalls, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .leanSlackDegrees = 1.0})
             << "\"\n";
+        // Then each glyph whose stems' slanted tops, parted square across the stem from the
+        // corner where the slant turns down its side, sew it better takes them so, judged as the
+        // balls are: the stem's rows run level up to the corner, where one column paired the
+        // slant with the stem's other side and leaned its rows from the spur's join up to the
+        // point (Lora's "n", 5 cover stitches overlong at 25 mm and 2 at 10, none so).
+        EmbroideryFont tops = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : tops.glyphs)
+            glyph = withColumnsParted(glyph, OutlineSatinConversion::partSlantedTopsOffStems);
+        const EmbroideryFont unparted = font;
+        log << stem << ": slanted tops parted off their stems in \""
+            << takeHeadsApartWhereTheySewBetter(font, unparted, tops, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

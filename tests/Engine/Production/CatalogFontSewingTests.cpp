@@ -1467,13 +1467,16 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // head, the arch and the stem apart), 2 and none, 5.3° and 8.3°. So cut, the "M" laid 8 at
 // 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1), the "J" none
 // at 10 mm (1 before, 7.8° and 5.1°; 7.4° and 4.7° so), and none at 25 mm once its ball is
-// parted off too (LorasBallTerminalsSewTheirRowsAcrossTheBall).
+// parted off too (LorasBallTerminalsSewTheirRowsAcrossTheBall). The "n" then laid 5 at 25 mm
+// and 2 at 10, its stem's column rising to a point over its slanted top and leaning its rows
+// from the spur's join up to the point; with the top parted off level across the stem from the
+// corner where the slant turns down the stem's side, none (7.3° and 5.1°, 5 layers as before).
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
-         {{"n", 8.0, 5.7, 5}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
+         {{"n", 8.0, 5.7, 0}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
           {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 0}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
           {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 0}}},
     };
@@ -1668,13 +1671,14 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
 // at 10 mm, reached 0.6 mm below the baseline, and the form was refused; with free ends up to
 // 30° off square sewn flat, the foot's rows fan into it and reach no further: 7.5° and 5.2°, 2
 // and 6 too long, 5 layers. Lora's "Ç", so cut, 7.8° and 6.9° (10.0° and 9.1°; 7 and 11 too
-// long before, 1 and 3 now). Held: the most lean (degrees, at 10 and 25 mm), stitches too long
+// long before, 1 and 3 so; 1 and 2, 7.0° at 25 mm, once its cedilla's neck is parted level
+// across from the corner where the hook turns off it). Held: the most lean (degrees, at 10 and 25 mm), stitches too long
 // at 25 mm, and the k's foot no lower than a needle step below the baseline at 10 mm.
 TEST(CatalogFontSewing, SlantedEndsCutWhereRowsLeanSewFlat)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-oswald-1", {{"k", 8.0, 5.5, 4}}},
-                      {"quillmarsh-catalog-lora-1", {{"Ç", 8.5, 7.5, 4}}}});
+                      {"quillmarsh-catalog-lora-1", {{"Ç", 8.5, 7.5, 2}}}});
     for (const auto& font : catalogFonts()) {
         if (font.id == "quillmarsh-catalog-oswald-1") {
             const auto sewn = LetteringLayout::generate(letteringOf("k", font, 10), GenerationContext{});
