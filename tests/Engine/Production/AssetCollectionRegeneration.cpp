@@ -1068,6 +1068,24 @@ constexpr HeadsApartTerms kSeatedTerms{.toOutline = true,
                                        .overlongShare = 0.5,
                                        .noLayersMoreOverBoth = true};
 
+// Whether a glyph keeps its form where its columns' ends are tried moved along their outline:
+// an accented letter, or a letter one is built on (the accents' forms are chosen with their
+// letters), or a glyph laying fewer than 3 cover stitches overlong at 25 mm (the measures miss
+// what seating costs at a join).
+bool keepsFormUnseated(GlyphTrials& trials, const std::string& character, const EmbroideryFont::Glyph& glyph)
+{
+    constexpr int kSomeOverlong = 3;
+    static const std::set<std::string> kept = [] {
+        std::set<std::string> out;
+        for (const auto& accented : letteringCharacters(kAccented)) {
+            out.insert(accented);
+            out.insert(fontsurvey::baseLetterOf(accented));
+        }
+        return out;
+    }();
+    return kept.contains(character) || trials.coverOverlong(character, glyph, 25) < kSomeOverlong;
+}
+
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
@@ -2460,15 +2478,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         // 3 cover stitches overlong at 25 mm: the measures miss what seating costs at a join
         // (Noto Serif's "4", 2 so, seated laid none, but its foot's rows fanned up into the stem
         // and its bar's end rows climbed the diagonal).
-        constexpr int kSomeOverlong = 3;
-        std::set<std::string> keptForms;
-        for (const auto& character : letteringCharacters(kAccented)) {
-            keptForms.insert(character);
-            keptForms.insert(fontsurvey::baseLetterOf(character));
-        }
-        auto keepsItsForm = [&](const auto& entry) {
-            return keptForms.contains(entry.first) || trials.coverOverlong(entry.first, entry.second, 25) < kSomeOverlong;
-        };
+        auto keepsItsForm = [&](const auto& entry) { return keepsFormUnseated(trials, entry.first, entry.second); };
         EmbroideryFont seated = font;
         std::size_t mostComponents = 0;
         std::erase_if(seated.glyphs, keepsItsForm);
@@ -3029,11 +3039,12 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         partOneAtATime(20.0, ", piling no more over both sizes",
                        HeadsApartTerms{.edgeRowOver = kEdgeRowOver, .noBarePatchMore = true, .noLayersMoreOverBoth = true});
     }
-    // Then, in Lora, each glyph whose columns ending in a ball, the ball parted off across its
-    // neck, sew it better takes them so, judged as the drops are: the ball's rows run across it
-    // from its tip, where one column paired its rails round the ball and on down the stroke,
-    // its rows lying along the ball.
-    if (stem == "lora") {
+    // Then, in Lora and Noto Serif, each glyph whose columns ending in a ball, the ball parted
+    // off across its neck, sew it better takes them so, judged as the drops are: the ball's rows
+    // run across it from its tip, where one column paired its rails round the ball and on down
+    // the stroke, its rows lying along the ball (Noto Serif's "f", 7 cover stitches overlong at
+    // 25 mm and 1 at 10 mm, none so; its comma, 6 and 1, none so).
+    if (stem == "lora" || stem == "notoserif") {
         EmbroideryFont balls = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : balls.glyphs)
             glyph = withColumnsParted(glyph, OutlineSatinConversion::partBallsOffEnds);
@@ -3083,6 +3094,52 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeHeadsApartWhereTheySewBetter(font, unparted, tops, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
+    }
+    // Then, on the glyphs as now chosen, each whose drops parted off their bends, or whose
+    // columns' ends moved along their outline, sew it far better takes them so: laying at most
+    // a quarter of the overlong stitches at 25 mm and no more at 10 mm, it may lean up to a
+    // degree more at either size and pile a layer more at one of them (to no more than a few). A drop parted so stands the
+    // stroke's rows square up to the seam, whose last rows lean where they meet the drop's
+    // (Noto Serif's "&", its arm's rising end fanned from the counter's corner, 7 cover
+    // stitches overlong at 25 mm and 3 at 10 mm, none and 1 so, 6.4 degrees off square at
+    // 25 mm against 5.7); a flag's end seated along its outline lays its rows across it where
+    // they fanned from the crotch over the stem's top (Noto Serif's "1", 7 and 2, none so, 6
+    // layers at 10 mm against 5).
+    {
+        constexpr double kFarFewerShare = 0.25, kLeanSlackDegrees = 1.0, kDropEdgeRowOver = 3.0;
+        constexpr int kFewLayers = 6;
+        const HeadsApartTerms farFewer{.noBarePatchMore = true,
+                                       .leanSlackDegrees = kLeanSlackDegrees,
+                                       .overlongShare = kFarFewerShare};
+        // (The drops' edge rows read as those of the drops parted above.)
+        HeadsApartTerms dropTerms = farFewer;
+        dropTerms.edgeRowOver = kDropEdgeRowOver;
+        auto pilesLayersMore = [&](const auto& entry) {
+            const auto& chosen = font.glyphs.at(entry.first);
+            const int layers25 = trials.of(entry.first, entry.second).mostLayers;
+            const int layers10 = trials.mostLayersAt10(entry.first, entry.second);
+            const int was25 = trials.of(entry.first, chosen).mostLayers, was10 = trials.mostLayersAt10(entry.first, chosen);
+            return layers25 + layers10 > was25 + was10 + 1 || std::max(layers25, layers10) > std::max({was25, was10, kFewLayers});
+        };
+        EmbroideryFont parted = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withColumnsParted(glyph, dropsOffBends);
+        std::erase_if(parted.glyphs, pilesLayersMore);
+        const EmbroideryFont before = font;
+        log << stem << ": drops parted off their bends, for far fewer overlong, in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, parted, trials, dropTerms);
+        // (Seated as the ends moved along their outline above are, on the same glyphs.)
+        EmbroideryFont seated = font;
+        std::erase_if(seated.glyphs,
+                      [&](const auto& entry) { return keepsFormUnseated(trials, entry.first, entry.second); });
+        for (auto& [character, glyph] : seated.glyphs)
+            glyph = withEndsSeated(glyph);
+        std::erase_if(seated.glyphs, pilesLayersMore);
+        HeadsApartTerms seatedTerms = farFewer;
+        seatedTerms.toOutline = true;
+        const EmbroideryFont chosen = font;
+        log << "\", ends moved along their outline, for far fewer overlong, in \""
+            << takeHeadsApartWhereTheySewBetter(font, chosen, seated, trials, seatedTerms) << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

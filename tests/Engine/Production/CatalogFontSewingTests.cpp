@@ -738,12 +738,13 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 // 24 (11.9°); with the forks one node, 8 (8.6°), 3 (10.0°, 6 layers) and none (10.8°).
 // Noto Sans's "X", its stems whole under its hooked heads, 14 (6.9°, 5 layers); so crossed, 10
 // (6.8°, 4 layers), its longest stitch 3.7 mm against 4.6. Noto Sans's "x" then laid 7 (8.6°)
-// for a foot's rows fanning out along its level end, 4 (8.2°) with that end seated (below).
+// for a foot's rows fanning out along its level end, 4 (8.2°) with that end seated (below),
+// none (7.4°) with the end of its foot seated too, its rows upright across the foot's cut.
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
-        {"quillmarsh-catalog-notosans-1", "x", 5, 8.5},
+        {"quillmarsh-catalog-notosans-1", "x", 0, 7.5},
         {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
@@ -1130,14 +1131,16 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 // so, 6 overlong; 8.7° and 8.0°, none, once the beak of its hook was parted off its bend.
 // Oswald's "?", so cut, fanned its terminal's rows along the hook, 15 stitches overlong at 25
 // mm; with its columns also cut at two places together where their rows lean, none, 8.0° and
-// 5.6°. Noto Serif's "?" so, 10.3° and 10.5°.)
+// 5.6°. Noto Serif's "?" so, 10.3° and 10.5°. Its "1" fanned its flag's rows from the crotch
+// over the stem's top, 7 stitches overlong at 25 mm; its flag's end seated along its outline,
+// none.)
 TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"?", 8.5, 6.1, 0}}},
         {"quillmarsh-catalog-lora-1", {{"5", 8.4, 5.3}}},
-        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}, {"?", 10.8, 11.0, 2}}},
+        {"quillmarsh-catalog-notoserif-1", {{"1", 7.4, 4.0, 0}, {"?", 10.8, 11.0, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
         {"quillmarsh-catalog-breeserif-1", {{"?", 9.2, 8.5, 1}}},
     };
@@ -1177,7 +1180,7 @@ TEST(CatalogFontSewing, BowlsCutHalfwayStandTheirRowsAcross)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1", {{"c", 11.2, 10.8}, {"B", 9.0, 8.4}}},
         {"quillmarsh-catalog-lora-1", {{"9", 8.0, 10.4}, {"d", 8.0, 9.0}}},
-        {"quillmarsh-catalog-notoserif-1", {{"3", 10.5, 9.6}, {"a", 11.2, 14.1}}},
+        {"quillmarsh-catalog-notoserif-1", {{"3", 10.1, 8.5}, {"a", 11.2, 14.1}}},
     };
     expectLeanAtMost(most);
 }
@@ -1349,7 +1352,8 @@ TEST(CatalogFontSewing, LegsThroughAcuteCornersSquareTheirEnds)
 // centre line turning down each drop: the column from the arm's cut to the drop's foot fanned
 // its rows round the bracket, at 25 mm the "Z" laying 17 overlong stitches (10.9° at 10 mm),
 // the "L" 13, the "z" 10, the "F" 8. So parted too (the drop's rows reaching across its
-// bracket), each stands as held here.
+// bracket), each stands as held here; so does the "&", whose arm's rising end fanned its rows
+// from the counter's corner, 7 overlong at 25 mm (5.7° there; 6.4° so).
 TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 {
     registerLetteringGeneration();
@@ -1358,7 +1362,8 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
          {{"E", 6.0, 3.5, 1}, {"È", 6.0, 3.5, 1}, {"F", 6.0, 3.5, 2}, {"z", 6.5, 3.5, 2}, {"1", 7.5, 6.3, 1},
           {"L", 6.0, 3.0, 1}, {"l", 5.8, 3.0, 1}, {"j", 6.8, 5.6, 3}, {"T", 5.8, 3.0, 1}, {"Z", 6.3, 3.5, 3}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"n", 9.0, 8.6, 4}, {"Z", 8.2, 4.7, 1}, {"L", 7.8, 4.7, 2}, {"z", 8.3, 4.4, 4}, {"F", 8.1, 5.3, 1}}},
+         {{"n", 9.0, 8.6, 4}, {"Z", 8.2, 4.7, 1}, {"L", 7.8, 4.7, 2}, {"z", 8.3, 4.4, 4}, {"F", 8.1, 5.3, 1},
+          {"&", 8.9, 6.5, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1467,7 +1472,7 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // head, the arch and the stem apart), 2 and none, 5.3° and 8.3°. So cut, the "M" laid 8 at
 // 25 mm and none at 10 (9 and 3 before, 7.3° and 9.2°), the "R" none (4 and 1), the "J" none
 // at 10 mm (1 before, 7.8° and 5.1°; 7.4° and 4.7° so), and none at 25 mm once its ball is
-// parted off too (LorasBallTerminalsSewTheirRowsAcrossTheBall). The "n" then laid 5 at 25 mm
+// parted off too (BallTerminalsSewTheirRowsAcrossTheBall). The "n" then laid 5 at 25 mm
 // and 2 at 10, its stem's column rising to a point over its slanted top and leaning its rows
 // from the spur's join up to the point; with the top parted off level across the stem from the
 // corner where the slant turns down the stem's side, none (7.3° and 5.1°, 5 layers as before).
@@ -1491,10 +1496,22 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // against 4.4 and 5 layers against 4 (6.6 against 6.8 degrees at 10 mm, 5 layers as before):
 // its ball's rows run across the ball, not along it (held in
 // SpursButtJoinedToStemsSewAcrossTheirHeads, its lean at 25 mm there given the more for it).
-TEST(CatalogFontSewing, LorasBallTerminalsSewTheirRowsAcrossTheBall)
+// Noto Serif's "f", its comma and its closing quote ran their rows along the ball at the end
+// of the hook or the tail, at 25 mm 7, 6 and 7 stitches longer than the ball is wide (1 each at
+// 10 mm); parted so, none at either size. Its "r", its ball parted and sewn without underlay,
+// leans 8.1° at 10 and 25 mm against 8.0° and 7.9°.
+TEST(CatalogFontSewing, BallTerminalsSewTheirRowsAcrossTheBall)
 {
     registerLetteringGeneration();
-    expectLeanAtMost({{"quillmarsh-catalog-lora-1", {{"J", 7.4, 4.8, 0}}}});
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1", {{"J", 7.4, 4.8, 0}}},
+                      {"quillmarsh-catalog-notoserif-1", {{"f", 7.9, 4.8, 0}, {",", 8.0, 7.3, 0}, {"’", 8.4, 7.2, 0}}}});
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-notoserif-1")
+            continue;
+        for (const std::string glyph : {"f", ",", "’"}) {
+            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
+        }
+    }
 }
 
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
