@@ -787,6 +787,12 @@ struct Stroke {
     // How far an end stops short of the junction it leaves (0 for free ends).
     double startTrim = 0;
     double endTrim = 0;
+    // Whether an end is cut back to the side of a stroke run straight through a narrow crossing
+    // (a half of one diagonal of a condensed "X" at the other's side): its cut lies along that
+    // side, slanted to its own stroke, and is squared as a free end's is, the wedge beside the
+    // side sewn apart, where its rows leaned from the cut all along the half.
+    bool startAtCrossing = false;
+    bool endAtCrossing = false;
     // Stretches (as shares of the length) between two passes through one junction: a bowl
     // that leaves a stem and comes back to it must be cut somewhere to become a column.
     std::vector<std::pair<double, double>> loops;
@@ -884,15 +890,20 @@ FPoint leavingDirection(const Chain& chain, int side, double reach)
     return unit(sub(target, origin));
 }
 
-// Two strokes crossing thin to two three-way junctions joined by a link shorter than the
+// Two strokes crossing thin to two three-way junctions joined by a link shorter than twice the
 // wider junction's radius, each junction with a leg of either stroke: the crossing's strokes
 // (each a leg at either junction, paired across the link to run straightest), the wider
-// first, and the half-width of each.
+// first, the half-width of each, and whether the link is longer than that radius (strokes
+// crossing at a narrow angle, the steep diagonals of a condensed "X", fork further apart).
 struct LinkedCrossing {
     std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 2> strokes;
     double half = 0;
     double otherHalf = 0;
+    bool longLink = false;
 };
+
+// (A bar between two stems, an "H", links junctions many radii apart.)
+constexpr double kCrossingLinkRadii = 2.0;
 
 std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const Outline& outline, double cell,
                                              std::size_t c)
@@ -904,7 +915,7 @@ std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const O
     const Node& one = graph.nodes[std::size_t(link.from)];
     const Node& two = graph.nodes[std::size_t(link.to)];
     const double r1 = outline.distance(one.centre), r2 = outline.distance(two.centre);
-    if (one.ends.size() != 3 || two.ends.size() != 3 || pathLength(link.points) >= std::max(r1, r2))
+    if (one.ends.size() != 3 || two.ends.size() != 3 || pathLength(link.points) >= kCrossingLinkRadii * std::max(r1, r2))
         return std::nullopt;
     // The legs at each junction other than the link.
     auto legsAt = [&](const Node& node) {
@@ -939,6 +950,7 @@ std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const O
         std::swap(crossing.strokes[0], crossing.strokes[1]);
     crossing.half = halfOf(crossing.strokes[0]);
     crossing.otherHalf = halfOf(crossing.strokes[1]);
+    crossing.longLink = pathLength(link.points) >= std::max(r1, r2);
     return crossing;
 }
 
@@ -947,25 +959,32 @@ std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const O
 // wide again. Strokes of about one width (a monoline "x") cross better at one node, the
 // straighter running through; so does a hairline crossing a stroke about twice as wide (the
 // diagonals of a serif "x", the bar of its "t"), where the wide stroke run straight through
-// leaned the rows or laid long stitches the more.
+// leaned the rows or laid long stitches the more. Strokes forking further apart than the
+// junctions' radius (crossing at a narrow angle) always run the wider through: made one node
+// midway, the strokes through it bent at either fork and their rows leaned.
 bool runsStraightThrough(const LinkedCrossing& crossing)
 {
     constexpr double kClearlyWider = 1.08, kMuchWider = 1.5;
+    if (crossing.longLink)
+        return crossing.half > 0;
     return crossing.half > 0 && crossing.half >= kClearlyWider * crossing.otherHalf &&
            crossing.half < kMuchWider * crossing.otherHalf;
 }
 
 // The graph with each pair of three-way nodes joined by a chain shorter than the stroke's
-// half-width at both (two diagonals crossing at a slant, whose centre lines part into two
-// forks a little apart) made one four-way node midway between them, the short chain dropped;
+// half-width at both, or linking a crossing (two diagonals crossing at a slant, whose centre
+// lines part into two forks a little apart), made one four-way node midway between them, the
+// short chain dropped;
 // a crossing whose wider stroke runs straight through it is left for the strokes to pair.
 SkeletonGraph withCrossingsJoined(SkeletonGraph graph, const Outline& outline, double cell)
 {
     std::vector<char> dropNode(graph.nodes.size(), 0), dropChain(graph.chains.size(), 0);
-    std::vector<char> straight(graph.chains.size(), 0);
+    std::vector<char> straight(graph.chains.size(), 0), linked(graph.chains.size(), 0);
     for (std::size_t k = 0; k < graph.chains.size(); ++k)
-        if (const auto crossing = linkedCrossing(graph, outline, cell, k))
+        if (const auto crossing = linkedCrossing(graph, outline, cell, k)) {
             straight[k] = runsStraightThrough(*crossing);
+            linked[k] = 1;
+        }
     for (std::size_t k = 0; k < graph.chains.size(); ++k) {
         const Chain& chain = graph.chains[k];
         if (chain.from < 0 || chain.to < 0 || chain.from == chain.to || straight[k])
@@ -974,7 +993,7 @@ SkeletonGraph withCrossingsJoined(SkeletonGraph graph, const Outline& outline, d
         Node& from = graph.nodes[a];
         Node& to = graph.nodes[b];
         if (dropNode[a] || dropNode[b] || from.ends.size() != 3 || to.ends.size() != 3 ||
-            pathLength(chain.points) >= std::min(outline.distance(from.centre), outline.distance(to.centre)))
+            (!linked[k] && pathLength(chain.points) >= std::min(outline.distance(from.centre), outline.distance(to.centre))))
             continue;
         // No other chain joins the two: a loop between them is a counter, not a crossing.
         const bool once = std::none_of(from.ends.begin(), from.ends.end(), [&](const std::pair<int, int>& end) {
@@ -1127,6 +1146,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
         double radius = 0;
     };
     std::map<int, Crossing> crossings;
+    std::vector<std::array<char, 2>> atCrossing(chains.size(), {0, 0});
     if (straightThroughCrossings)
         for (std::size_t c = 0; c < chains.size(); ++c) {
             const auto crossing = linkedCrossing(graph, outline, cell, c);
@@ -1160,6 +1180,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
                 const double offset = cross(u, sub(node->centre, centre));
                 const double t = std::fabs(across) < 1e-6 ? half : ((across > 0 ? half : -half) - offset) / across;
                 trim[std::size_t(branch.first)][std::size_t(branch.second)] = std::max(t, 0.0) + cell;
+                atCrossing[std::size_t(branch.first)][std::size_t(branch.second)] = crossing->longLink;
             }
         }
 
@@ -1168,6 +1189,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
         Stroke stroke;
         stroke.closed = closed;
         stroke.startTrim = trim[std::size_t(start.first)][std::size_t(start.second)];
+        stroke.startAtCrossing = atCrossing[std::size_t(start.first)][std::size_t(start.second)];
         std::pair<int, int> current = start;
         std::vector<std::pair<int, double>> visits; // node, length travelled
         std::vector<Crossing> crossed;
@@ -1188,6 +1210,7 @@ std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline
             const auto next = partner[std::size_t(c)][std::size_t(1 - side)];
             if (next.first < 0 || (closed && next == start) || used[std::size_t(next.first)]) {
                 stroke.endTrim = trim[std::size_t(other.first)][std::size_t(other.second)];
+                stroke.endAtCrossing = atCrossing[std::size_t(other.first)][std::size_t(other.second)];
                 visits.emplace_back(side == 0 ? chain.to : chain.from, pathLength(stroke.points));
                 break;
             }
@@ -4155,12 +4178,14 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             if (norm(tangent) == 0)
                 return false;
             // An end cut back from a junction is left as it is: another stroke's end piece
-            // there would pile the thread up where the strokes meet.
+            // there would pile the thread up where the strokes meet. (Not one cut back to the
+            // side of a stroke run through a narrow crossing, which meets no other end there.)
             const bool outermost = std::none_of(segments.begin(), segments.end(), [&](const Segment& other) {
                 return &other != &segment && other.stroke == segment.stroke &&
                        (side == 0 ? other.last <= segment.first : other.first >= segment.last);
             });
-            if (cut && outermost && !s.closed && (side == 0 ? s.startTrim > 0 : s.endTrim > 0))
+            if (cut && outermost && !s.closed &&
+                (side == 0 ? s.startTrim > 0 && !s.startAtCrossing : s.endTrim > 0 && !s.endAtCrossing))
                 return false;
             if (cut) {
                 // The column must end across the cut: where its rails close to a point on a

@@ -819,6 +819,62 @@ TEST(OutlineSatinConversion, OnlyAClearlyButNotMuchWiderDiagonalRunsStraightThro
     }
 }
 
+// Two diagonals crossing at a narrow angle (the steep diagonals of a condensed "X", about 60
+// degrees apart) thin to two forks further apart than the junctions' radius, and the link
+// between them was sewn as a piece of its own, a block whose rows lay level across both
+// diagonals, 1.6 times as long as a diagonal is wide. With crossings run through, one runs
+// straight through the crossing whatever the two widths, its rows across it there, and the
+// other's halves end at its sides.
+TEST(OutlineSatinConversion, DiagonalsCrossingAtANarrowAngleRunOneStraightThrough)
+{
+    constexpr double kLength = 24;
+    // A bar of `width` through the origin, `kLength` long, turned `degrees` from the x axis.
+    auto bar = [](double degrees, double width) {
+        const double cosine = std::cos(degrees * std::numbers::pi / 180), sine = std::sin(degrees * std::numbers::pi / 180);
+        Polyline outline{{}, true};
+        for (const FPoint corner : {FPoint{-kLength / 2, -width / 2}, FPoint{kLength / 2, -width / 2},
+                                    FPoint{kLength / 2, width / 2}, FPoint{-kLength / 2, width / 2}})
+            outline.points.push_back({cosine * corner.x - sine * corner.y, sine * corner.x + cosine * corner.y});
+        return outline;
+    };
+    struct Case {
+        const char* name;
+        double wide, narrow, wideDegrees, narrowDegrees;
+    };
+    const std::vector<Case> cases = {
+        {"one width", 2.4, 2.4, 60, 120},
+        {"steeper", 2.4, 2.4, 58, 122},
+        {"a little wider", 2.5, 2.4, 60, 120},
+        {"a little wider, less steep", 2.5, 2.4, 62, 118},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto regions = shape({bar(c.wideDegrees, c.wide), bar(c.narrowDegrees, c.narrow)});
+        // The longest row sewn across the crossing's centre (the origin).
+        auto longestRowAtCentre = [&](bool straight) {
+            OutlineSatinConversion::Options options;
+            options.straightThroughCrossings = straight;
+            const auto result = OutlineSatinConversion::convert(regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            double most = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    for (int k = 0; k <= 200; ++k) {
+                        const FPoint a = pointAt(satin->rails.left, k / 200.0), b = pointAt(satin->rails.right, k / 200.0);
+                        if (std::hypot((a.x + b.x) / 2, (a.y + b.y) / 2) < c.narrow / 2)
+                            most = std::max(most, a.distance(b));
+                    }
+            return most;
+        };
+        const double block = longestRowAtCentre(false), straight = longestRowAtCentre(true);
+        EXPECT_GE(block, 1.55 * c.wide);
+        EXPECT_LE(straight, 1.4 * c.wide);
+        EXPECT_LT(straight, block - 0.25 * c.wide);
+    }
+}
+
 // Two strokes crossing at a slant (the diagonals of an "x", 70 degrees apart) part their
 // centre lines into two forks a little apart, and the strokes through the forks pair the
 // wrong way: the left halves of both run as one column round the crossing ("<"), its rows

@@ -740,6 +740,10 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 // (6.8°, 4 layers), its longest stitch 3.7 mm against 4.6. Noto Sans's "x" then laid 7 (8.6°)
 // for a foot's rows fanning out along its level end, 4 (8.2°) with that end seated (below),
 // none (7.4°) with the end of its foot seated too, its rows upright across the foot's cut.
+// Barlow's "x" and Oswald's "8" (its waist), crossing at a narrow angle, fork further apart,
+// and the piece between the forks sewed a block of level rows: 12 (12.8°) and 3 (6.6°, 6
+// layers); one stroke run through and the other's halves squared at its sides, 3 (11.0°) and
+// none (9.9°, 4 layers).
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
@@ -748,6 +752,8 @@ TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
         {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "x", 3, 11.0},
+        {"quillmarsh-catalog-oswald-1", "8", 0, 10.0},
     };
     expectAt25AtMost(most);
 }
@@ -1662,7 +1668,8 @@ TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 // 9.1° and 9.8° (8 too long); its spurs butt joined to the stems and its stems cut into their
 // feet's flares, 7.8° and 5.9° (5 too long), its "r" so 8.0° and 7.9°. Oswald's "8" stood no squarer so cut (7.6° and 6.6°
 // against 8.1° and 6.7°) but laid 3 and 3 stitches too long at 10 and 25 mm against 10 and 35;
-// it is cut so now.
+// it was cut so, until its waist's crossing was run through (none too long, 9.6° and 9.9°:
+// the waist's block of level rows, against which the bowls' rows read square, is gone).
 TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -1673,7 +1680,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
          {{"w", 9.5, 8.0}, {"a", 8.5, 7.8, 1}, {"à", 8.7, 7.8, 1}, {"á", 8.4, 7.8, 1}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
           {"u", 8.1, 6.2, 2}, {"ù", 8.4, 6.2, 3}, {"ú", 8.3, 6.2, 3}, {"û", 8.8, 6.2, 2},
           {"ü", 7.9, 6.0, 2}}},
-        {"quillmarsh-catalog-oswald-1", {{"8", 8.5, 7.0, 5}}},
+        {"quillmarsh-catalog-oswald-1", {{"8", 9.7, 10.0, 0}}},
     };
     expectLeanAtMost(most);
     for (const auto& font : catalogFonts())
