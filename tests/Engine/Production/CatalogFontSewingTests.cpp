@@ -1488,10 +1488,15 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // against 4.4 and 5 layers against 4 (6.6 against 6.8 degrees at 10 mm, 5 layers as before):
 // its ball's rows run across the ball, not along it (held in
 // SpursButtJoinedToStemsSewAcrossTheirHeads, its lean at 25 mm there given the more for it).
+// Its "y", whose tail curls in past a notch into the ball, fanned its rows from the notch across
+// the whole ball, 6 stitches overlong at 25 mm; the ball parted off across it from beside the
+// notch and sewn without underlay, its rows across the ball, 3 (so its "ý" and "ÿ"), the stroke
+// between the neck and the parting fanned round the notch, 5 layers at 10 mm against 4.
 TEST(CatalogFontSewing, LorasBallTerminalsSewTheirRowsAcrossTheBall)
 {
     registerLetteringGeneration();
-    expectLeanAtMost({{"quillmarsh-catalog-lora-1", {{"J", 7.4, 4.8, 0}}}});
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1",
+                       {{"J", 7.4, 4.8, 0}, {"y", 8.0, 5.6, 3}, {"ý", 8.0, 5.6, 3}, {"ÿ", 8.0, 5.6, 3}}}});
 }
 
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
