@@ -7936,7 +7936,6 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
 {
     constexpr double kPointedShare = 0.15; // of the column's widest span: the rails meet at the end
     constexpr double kBallReach = 0.9;     // the parting lies within this share of each rail from the end
-    constexpr double kFewerShare = 0.5;    // of the rows over their stroke, rounded down: at most so many, and one more, may still be
     // The rows are judged on cells of this share of the stroke's width: a row runs over its
     // stroke where it is longer than the stroke is wide by four cells, about the satin's pull
     // compensation at both ends less the slack the letters' survey allows.
@@ -7956,8 +7955,8 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
     if (was == 0)
         return {column};
     std::vector<SatinRails> best = {column};
-    // At most half as many overlong rows, and one more, but always fewer than the whole column.
-    int bestCount = std::min(int(std::floor(kFewerShare * was)) + 1, was - 1);
+    // (A parting must leave fewer rows over their stroke than the column's.)
+    int bestCount = was - 1;
     double bestOver = std::numeric_limits<double>::infinity();
     auto consider = [&](std::vector<SatinRails> pieces, bool back) {
         std::vector<Piece> judged;

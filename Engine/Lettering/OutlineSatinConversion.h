@@ -405,9 +405,10 @@ std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedD
 // parting on, where one column paired its rails round the ball and down the stroke, leaning
 // its rows along the ball. Parted where the pieces' rows, judged against the column's own
 // outline, run least over their stroke, neither piece fanning from a point of one side, kept
-// only where at most half as many of their rows run over it as the column's (rounded down), and
-// one more, and always fewer than the column's. The pieces in sewing order; the column alone
-// where it ends in no ball.
+// only where fewer of their rows run over it than the column's: a ball curling in past a notch
+// (the tail of a "y"), its rows across the ball, leaves the stroke between the neck and the
+// parting fanned round the notch (the caller judges whether the letter sews better so). The
+// pieces in sewing order; the column alone where it ends in no ball.
 std::vector<SatinRails> partBallsOffEnds(const SatinRails& column);
 
 // A column whose end rises to a point (or nearly) over a slanted top, one rail running up the

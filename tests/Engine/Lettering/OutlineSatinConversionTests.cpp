@@ -3345,6 +3345,54 @@ TEST(OutlineSatinConversion, SlantedTopsPartedOffTheirStems)
     }
 }
 
+// The tail of Lora's "y" at 25 mm, from its neck round the notch where it curls in and on round
+// the ball to the tip where the rails meet: one column fanned its rows from the notch across the
+// whole ball, turning them through 69 degrees, up to 3.35 long. No parting leaves half as few of
+// its rows over their stroke, but one leaves fewer: the ball parted off across it from beside the
+// notch, its rows across the ball within 15 degrees of one another, and the stroke from the neck
+// to the parting fanned round the notch. Run the other way, the ball is the first piece.
+TEST(OutlineSatinConversion, BallsCurlingInPastANotchPartedOffTheirColumns)
+{
+    const SatinRails tail = openRails(
+        {{5.365, -9.529}, {5.092, -9.609}, {4.321, -9.679}, {3.619, -9.619}, {2.988, -9.440}, {2.429, -9.143},
+         {1.992, -8.722}, {1.730, -8.175}, {1.643, -7.500}, {1.690, -7.083}, {1.833, -6.690}, {2.071, -6.321},
+         {2.385, -6.024}, {2.621, -5.910}},
+        {{5.036, -7.888}, {5.000, -7.893}, {4.759, -7.875}, {4.607, -7.821}, {4.643, -7.536}, {4.607, -7.020},
+         {4.500, -6.687}, {4.321, -6.321}, {4.067, -6.008}, {3.687, -5.829}, {3.179, -5.786}, {2.754, -5.845},
+         {2.621, -5.910}});
+    // The direction of each row, in degrees, at fractions of a piece's rails.
+    auto rowDegrees = [](const SatinRails& rails, double fraction) {
+        const FPoint a = pointAt(rails.left, fraction), b = pointAt(rails.right, fraction);
+        return std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
+    };
+    auto turn = [&](const SatinRails& rails) {
+        double least = 360, most = -360;
+        for (int k = 1; k < 20; ++k) {
+            const double d = rowDegrees(rails, k / 20.0);
+            least = std::min(least, d);
+            most = std::max(most, d);
+        }
+        return most - least;
+    };
+    ASSERT_GT(turn(tail), 60.0);
+    for (const bool tipLast : {true, false}) {
+        SCOPED_TRACE(tipLast ? "tip last" : "tip first");
+        const SatinRails column = tipLast ? tail : runBackwards(tail);
+        const auto pieces = OutlineSatinConversion::partBallsOffEnds(column);
+        ASSERT_EQ(pieces.size(), 2u);
+        const SatinRails& ball = tipLast ? pieces[1] : pieces[0];
+        const SatinRails& neck = tipLast ? pieces[0] : pieces[1];
+        EXPECT_LT(turn(ball), 15.0);
+        EXPECT_LT(std::max(widestSpan(ball), widestSpan(neck)), 3.25);
+        EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
+        EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
+        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
+        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
+        EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
+        EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+    }
+}
+
 // The bend of DropsPartedOffTheirBends parted at one turn of its bracket, the stroke at the
 // column's start run through the corner (the top drop of Lora's "z", whose parting with the rows
 // least over their strokes, further round the bracket, laid the drop's last row along the arm's

@@ -3058,7 +3058,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // stroke's at the parting. Such a glyph may pile a few layers more and lean up to a
         // degree more at one size: Lora's "j", its ball so, laid none of its cover stitches
         // overlong at 10 or 25 mm where 1 and 3, with 5 layers at 25 mm against 4 and 5.2
-        // degrees against 4.4 (6.6 against 6.8 at 10 mm).
+        // degrees against 4.4 (6.6 against 6.8 at 10 mm); its "y", whose tail curls in past a
+        // notch into the ball, the ball parted off from beside the notch, 3 at 25 mm where 6,
+        // with 5 layers at 10 mm against 4 where the stroke before the ball fans round the notch.
         EmbroideryFont bareBalls = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : bareBalls.glyphs) {
             std::vector<SatinRails> balls;

@@ -663,7 +663,8 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
 // and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
 // their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm); its
-// thick legs' feet also sewn apart (they reach 0.2 mm lower at 10 mm), 9 (9.0°, 9.3° at 10 mm).
+// thick legs' feet also sewn apart (they reach 0.2 mm lower at 10 mm), 9 (9.0°, 9.3° at 10 mm);
+// as it sews now, 2 (8.6°).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
@@ -682,7 +683,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "A", 2, 7.0},
         {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
         {"quillmarsh-catalog-breeserif-1", "K", 1, 6.1},
-        {"quillmarsh-catalog-lora-1", "x", 10, 9.5},
+        {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
     expectAt25AtMost(most);
@@ -1502,6 +1503,10 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // against 4.4 and 5 layers against 4 (6.6 against 6.8 degrees at 10 mm, 5 layers as before):
 // its ball's rows run across the ball, not along it (held in
 // SpursButtJoinedToStemsSewAcrossTheirHeads, its lean at 25 mm there given the more for it).
+// Its "y", whose tail curls in past a notch into the ball, fanned its rows from the notch across
+// the whole ball, 6 stitches overlong at 25 mm; the ball parted off across it from beside the
+// notch and sewn without underlay, its rows across the ball, 3 (so its "ý" and "ÿ"), the stroke
+// between the neck and the parting fanned round the notch, 5 layers at 10 mm against 4.
 // Noto Serif's "f", its comma and its closing quote ran their rows along the ball at the end
 // of the hook or the tail, at 25 mm 7, 6 and 7 stitches longer than the ball is wide (1 each at
 // 10 mm); parted so, none at either size. Its "r", its ball parted and sewn without underlay,
@@ -1509,7 +1514,8 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 TEST(CatalogFontSewing, BallTerminalsSewTheirRowsAcrossTheBall)
 {
     registerLetteringGeneration();
-    expectLeanAtMost({{"quillmarsh-catalog-lora-1", {{"J", 7.4, 4.8, 0}}},
+    expectLeanAtMost({{"quillmarsh-catalog-lora-1",
+                       {{"J", 7.4, 4.8, 0}, {"y", 8.0, 5.6, 3}, {"ý", 8.0, 5.6, 3}, {"ÿ", 8.0, 5.6, 3}}},
                       {"quillmarsh-catalog-notoserif-1", {{"f", 7.9, 4.8, 0}, {",", 8.0, 7.3, 0}, {"’", 8.4, 7.2, 0}}}});
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-notoserif-1")
@@ -1589,7 +1595,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 8.5, 7.5, 5}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 1}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 0}}},
+         {{"w", 8.0, 7.0, 4}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 1}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
