@@ -666,6 +666,12 @@ private:
     int shift_ = 64;
 };
 
+// A hash `h` taking in one more part of its key.
+constexpr std::uint64_t hashedOn(std::uint64_t h, std::uint64_t part)
+{
+    return (h ^ part) * 0x9e3779b97f4a7c15ull;
+}
+
 // A straight line between two points, as a key (the points' coordinates bit for bit).
 struct LineKey {
     std::array<std::uint64_t, 4> bits;
@@ -681,9 +687,96 @@ struct LineKeyHash {
     {
         std::uint64_t h = 0;
         for (const std::uint64_t part : key.bits)
-            h = (h ^ part) * 0x9e3779b97f4a7c15ull;
+            h = hashedOn(h, part);
         return std::size_t(h ^ h >> 29);
     }
+};
+
+// The fewest pieces of a letter whose cover tests are kept for its other trials.
+constexpr std::size_t kLeastPiecesToKeepCover = 7;
+
+// Whether pieces cover points, as tested while ordering one letter, kept for the letter's other
+// trials (the letter with a column parted elsewhere, its pieces numbered anew): they test the
+// same points (the ends of the pieces they share, the lines between them) against the same
+// pieces. A piece is known by its outline rings, bit for bit: its cover is theirs.
+class LetterCoverMemo {
+public:
+    // The same id for rings equal bit for bit.
+    int idOfRings(const std::vector<Polyline>& rings)
+    {
+        std::uint64_t h = rings.size();
+        for (const auto& ring : rings) {
+            h = hashedOn(h, ring.closed ? 1 : 2);
+            for (const auto& p : ring.points)
+                h = hashedOn(hashedOn(h, bits(p.x)), bits(p.y));
+        }
+        auto same = [&](int id) {
+            const auto& known = rings_[std::size_t(id)];
+            if (known.size() != rings.size())
+                return false;
+            for (std::size_t k = 0; k < rings.size(); ++k)
+                if (known[k].closed != rings[k].closed || known[k].points.size() != rings[k].points.size() ||
+                    !std::equal(known[k].points.begin(), known[k].points.end(), rings[k].points.begin(),
+                                [](const FPoint& u, const FPoint& v) {
+                                    return bits(u.x) == bits(v.x) && bits(u.y) == bits(v.y);
+                                }))
+                    return false;
+            return true;
+        };
+        auto& ids = ringIds_[h];
+        for (const int id : ids)
+            if (same(id))
+                return id;
+        ids.push_back(int(rings_.size()));
+        rings_.push_back(rings);
+        return ids.back();
+    }
+
+    // Whether the piece of rings `id` covers `p`: `test()` where not yet known.
+    template <class Test>
+    bool covers(int id, const FPoint& p, const Test& test)
+    {
+        const std::uint64_t x = bits(p.x), y = bits(p.y);
+        if (slots_.empty())
+            slots_.resize(1024);
+        const std::size_t last = slots_.size() - 1;
+        std::size_t i = slotOf(id, x, y) & last;
+        for (; slots_[i].id >= 0; i = (i + 1) & last)
+            if (slots_[i].x == x && slots_[i].y == y && slots_[i].id == id)
+                return slots_[i].covers;
+        const bool covered = test();
+        slots_[i] = {x, y, id, covered};
+        if (2 * ++used_ > slots_.size()) {
+            std::vector<Slot> old(2 * slots_.size());
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.id >= 0) {
+                    std::size_t k = slotOf(slot.id, slot.x, slot.y) & (slots_.size() - 1);
+                    while (slots_[k].id >= 0)
+                        k = (k + 1) & (slots_.size() - 1);
+                    slots_[k] = slot;
+                }
+        }
+        return covered;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t x = 0, y = 0;
+        int id = -1;
+        bool covers = false;
+    };
+    static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+    static std::size_t slotOf(int id, std::uint64_t x, std::uint64_t y)
+    {
+        const std::uint64_t h = hashedOn(hashedOn(std::uint64_t(id), x), y);
+        return std::size_t(h ^ h >> 31);
+    }
+
+    std::vector<std::vector<Polyline>> rings_;
+    std::unordered_map<std::uint64_t, std::vector<int>> ringIds_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 // The pieces, their runs split, ordered and turned; `total` what the order's travel costs
@@ -692,9 +785,10 @@ struct LineKeyHash {
 // parted to be sewn in two pieces gains what travel under its second part saves). A part of a
 // column that may be turned, ending at one of `seams` (where the column was parted), may be
 // turned too: it starts either at the column's own end or at the seam, as wide as the column.
+// `coverMemo` holds what the letter's other trials found of the pieces' cover.
 std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
                                   const std::vector<std::vector<Polyline>>& parts, double& total, double& dearestStep,
-                                  bool polished = false, const std::vector<FPoint>& seams = {})
+                                  LetterCoverMemo& coverMemo, bool polished = false, const std::vector<FPoint>& seams = {})
 {
     total = std::numeric_limits<double>::infinity();
     dearestStep = total;
@@ -733,12 +827,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         }
         return piecesApart[i * n + j];
     };
-    // (Each indexed when first tested.)
+    // (Each indexed when first tested; known across trials by its rings, in letters of enough
+    // pieces that keeping what was tested costs less than testing it again.)
     std::vector<std::unique_ptr<CoveragePointIndex>> tests(n);
-    auto coverTest = [&](std::size_t i) -> const CoveragePointIndex& {
-        if (!tests[i])
-            tests[i] = std::make_unique<CoveragePointIndex>(cover[i]);
-        return *tests[i];
+    std::vector<int> ringsId(n >= kLeastPiecesToKeepCover ? n : 0);
+    for (std::size_t i = 0; i < ringsId.size(); ++i)
+        ringsId[i] = coverMemo.idOfRings(cover[i].front());
+    // Whether piece `i` covers `p` (a point within its box).
+    auto coveredBy = [&](std::size_t i, const FPoint& p) {
+        auto test = [&] {
+            if (!tests[i])
+                tests[i] = std::make_unique<CoveragePointIndex>(cover[i]);
+            return tests[i]->holds(p);
+        };
+        return ringsId.empty() ? test() : coverMemo.covers(ringsId[i], p, test);
     };
     // The lines travel may follow: a column's centre line, under the column while it is
     // still to come and on top of it once sewn; an open run's path while it is still to
@@ -892,7 +994,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             for (Mask unknown = mask & ~at.known; unknown != 0; unknown &= unknown - 1) {
                 const auto i = std::size_t(std::countr_zero(unknown));
                 at.known |= Mask(1) << i;
-                if (boxes[i].holds(p) && coverTest(i).holds(p)) {
+                if (boxes[i].holds(p) && coveredBy(i, p)) {
                     at.covering |= Mask(1) << i;
                     return true;
                 }
@@ -917,11 +1019,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             // most often lies in it too.)
             std::size_t last = 0;
             const auto covers = [&](const FPoint& p) {
-                if ((near >> last & 1u) && boxes[last].holds(p) && coverTest(last).holds(p))
+                if ((near >> last & 1u) && boxes[last].holds(p) && coveredBy(last, p))
                     return true;
                 for (Mask left = near & ~(Mask(1) << last); left != 0; left &= left - 1) {
                     const auto k = std::size_t(std::countr_zero(left));
-                    if (boxes[k].holds(p) && coverTest(k).holds(p)) {
+                    if (boxes[k].holds(p) && coveredBy(k, p)) {
                         last = k;
                         return true;
                     }
@@ -1138,7 +1240,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     bool atCovered = false;
                     for (Mask unknown = left; unknown != 0 && !atCovered; unknown &= unknown - 1) {
                         const auto i = std::size_t(std::countr_zero(unknown));
-                        atCovered = boxes[i].holds(at) && coverTest(i).holds(at);
+                        atCovered = boxes[i].holds(at) && coveredBy(i, at);
                     }
                     auto leastCost = [&](double d) {
                         return atCovered || d <= kTouchingMM ? lowestCost(d) : 1 + 0.1 * d;
@@ -1390,14 +1492,15 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     const std::vector<DesignObject> given = pieces;
     const auto choices = splitOutAndBackRuns(pieces, std::nullopt);
     double total = 0, dearest = 0;
-    auto end = orderPieces(pieces, from, parts, total, dearest);
+    LetterCoverMemo covers;
+    auto end = orderPieces(pieces, from, parts, total, dearest, covers);
     // Where the order still cuts, a run split elsewhere may let travel reach its pieces.
     if (total >= kCutCost)
         for (const auto& choice : choices) {
             std::vector<DesignObject> tried = given;
             splitOutAndBackRuns(tried, choice);
             double triedTotal = 0, triedDearest = 0;
-            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest);
+            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, covers);
             if (triedTotal < total - kWorthMending) {
                 pieces = std::move(tried);
                 end = triedEnd;
@@ -1421,7 +1524,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             if (seam)
                 triedSeams.push_back(*seam);
             double triedTotal = 0, triedDearest = 0;
-            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, true, triedSeams);
+            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, covers, true, triedSeams);
             // (The first order found without such a step is taken whatever it costs.)
             if (triedDearest < kMendedStepCost &&
                 (splitDearest >= kMendedStepCost || triedTotal < splitTotal - kWorthPolishing)) {
