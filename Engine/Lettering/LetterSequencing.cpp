@@ -692,6 +692,47 @@ struct LineKeyHash {
     }
 };
 
+// Values by key in one open-addressed table (`slots`, a power of two, when first asked):
+// ordering a letter looks them up hundreds of thousands of times.
+template <class Key, class Value, class Hash, std::size_t slots>
+class OpenTable {
+public:
+    // The value held for `key`, or `make()`, kept for it.
+    template <class Make>
+    Value get(const Key& key, const Make& make)
+    {
+        if (slots_.empty())
+            slots_.resize(slots);
+        std::size_t i = Hash{}(key) & (slots_.size() - 1);
+        for (; slots_[i].used; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == key)
+                return slots_[i].value;
+        const Value value = make();
+        slots_[i] = {key, value, true};
+        if (2 * ++used_ > slots_.size()) {
+            std::vector<Slot> old(2 * slots_.size());
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.used) {
+                    std::size_t k = Hash{}(slot.key) & (slots_.size() - 1);
+                    while (slots_[k].used)
+                        k = (k + 1) & (slots_.size() - 1);
+                    slots_[k] = slot;
+                }
+        }
+        return value;
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // The fewest pieces of a letter whose cover tests are kept for its other trials.
 constexpr std::size_t kLeastPiecesToKeepCover = 7;
 
@@ -736,47 +777,27 @@ public:
     template <class Test>
     bool covers(int id, const FPoint& p, const Test& test)
     {
-        const std::uint64_t x = bits(p.x), y = bits(p.y);
-        if (slots_.empty())
-            slots_.resize(1024);
-        const std::size_t last = slots_.size() - 1;
-        std::size_t i = slotOf(id, x, y) & last;
-        for (; slots_[i].id >= 0; i = (i + 1) & last)
-            if (slots_[i].x == x && slots_[i].y == y && slots_[i].id == id)
-                return slots_[i].covers;
-        const bool covered = test();
-        slots_[i] = {x, y, id, covered};
-        if (2 * ++used_ > slots_.size()) {
-            std::vector<Slot> old(2 * slots_.size());
-            old.swap(slots_);
-            for (const Slot& slot : old)
-                if (slot.id >= 0) {
-                    std::size_t k = slotOf(slot.id, slot.x, slot.y) & (slots_.size() - 1);
-                    while (slots_[k].id >= 0)
-                        k = (k + 1) & (slots_.size() - 1);
-                    slots_[k] = slot;
-                }
-        }
-        return covered;
+        return tested_.get({std::uint64_t(id), bits(p.x), bits(p.y)}, test);
     }
 
 private:
-    struct Slot {
-        std::uint64_t x = 0, y = 0;
-        int id = -1;
-        bool covers = false;
+    // A point of a piece's rings: their id, the point's coordinates bit for bit.
+    struct PointKey {
+        std::uint64_t id = 0, x = 0, y = 0;
+        bool operator==(const PointKey&) const = default;
+    };
+    struct PointKeyHash {
+        std::size_t operator()(const PointKey& key) const
+        {
+            const std::uint64_t h = hashedOn(hashedOn(key.id, key.x), key.y);
+            return std::size_t(h ^ h >> 31);
+        }
     };
     static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-    static std::size_t slotOf(int id, std::uint64_t x, std::uint64_t y)
-    {
-        const std::uint64_t h = hashedOn(hashedOn(std::uint64_t(id), x), y);
-        return std::size_t(h ^ h >> 31);
-    }
 
     std::vector<std::vector<Polyline>> rings_;
     std::unordered_map<std::uint64_t, std::vector<int>> ringIds_;
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    OpenTable<PointKey, bool, PointKeyHash, 1024> tested_;
 };
 
 // The pieces, their runs split, ordered and turned; `total` what the order's travel costs
@@ -1010,10 +1031,9 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // (the routes searched for one letter step along the same lines between its columns), and
     // tested only against the pieces whose boxes meet the line's (grown a little: the points
     // tested along the line are rounded).
-    std::unordered_map<LineKey, double, LineKeyHash> openMemo;
+    OpenTable<LineKey, double, LineKeyHash, 256> openMemo;
     auto bareOfLetter = [&](const FPoint& a, const FPoint& b) {
-        const auto [known, added] = openMemo.try_emplace(LineKey::of(a, b), 0.0);
-        if (added) {
+        return openMemo.get(LineKey::of(a, b), [&] {
             const Mask near = piecesMeeting(a, b, kRoundingMM);
             // (The piece that covered the point before is tested first: the next point along
             // most often lies in it too.)
@@ -1030,9 +1050,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 }
                 return false;
             };
-            known->second = longestBareStretchMM(a, b, kOpenStretchMM, covers, kCoverSampling);
-        }
-        return known->second;
+            return longestBareStretchMM(a, b, kOpenStretchMM, covers, kCoverSampling);
+        });
     };
     // Whether the step from `a` (coded `fromCode`) onto the line of piece `c`, or that off it
     // to `b` (`toCode`), crosses open cloth: a stretch longer than kOpenStretchMM that no piece
