@@ -666,6 +666,12 @@ private:
     int shift_ = 64;
 };
 
+// A hash `h` taking in one more part of its key.
+constexpr std::uint64_t hashedOn(std::uint64_t h, std::uint64_t part)
+{
+    return (h ^ part) * 0x9e3779b97f4a7c15ull;
+}
+
 // A straight line between two points, as a key (the points' coordinates bit for bit).
 struct LineKey {
     std::array<std::uint64_t, 4> bits;
@@ -681,9 +687,117 @@ struct LineKeyHash {
     {
         std::uint64_t h = 0;
         for (const std::uint64_t part : key.bits)
-            h = (h ^ part) * 0x9e3779b97f4a7c15ull;
+            h = hashedOn(h, part);
         return std::size_t(h ^ h >> 29);
     }
+};
+
+// Values by key in one open-addressed table (`slots`, a power of two, when first asked):
+// ordering a letter looks them up hundreds of thousands of times.
+template <class Key, class Value, class Hash, std::size_t slots>
+class OpenTable {
+public:
+    // The value held for `key`, or `make()`, kept for it.
+    template <class Make>
+    Value get(const Key& key, const Make& make)
+    {
+        if (slots_.empty())
+            slots_.resize(slots);
+        std::size_t i = Hash{}(key) & (slots_.size() - 1);
+        for (; slots_[i].used; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == key)
+                return slots_[i].value;
+        const Value value = make();
+        slots_[i] = {key, value, true};
+        if (2 * ++used_ > slots_.size()) {
+            std::vector<Slot> old(2 * slots_.size());
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.used) {
+                    std::size_t k = Hash{}(slot.key) & (slots_.size() - 1);
+                    while (slots_[k].used)
+                        k = (k + 1) & (slots_.size() - 1);
+                    slots_[k] = slot;
+                }
+        }
+        return value;
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// The fewest pieces of a letter whose cover tests are kept for its other trials.
+constexpr std::size_t kLeastPiecesToKeepCover = 7;
+
+// Whether pieces cover points, as tested while ordering one letter, kept for the letter's other
+// trials (the letter with a column parted elsewhere, its pieces numbered anew): they test the
+// same points (the ends of the pieces they share, the lines between them) against the same
+// pieces. A piece is known by its outline rings, bit for bit: its cover is theirs.
+class LetterCoverMemo {
+public:
+    // The same id for rings equal bit for bit.
+    int idOfRings(const std::vector<Polyline>& rings)
+    {
+        std::uint64_t h = rings.size();
+        for (const auto& ring : rings) {
+            h = hashedOn(h, ring.closed ? 1 : 2);
+            for (const auto& p : ring.points)
+                h = hashedOn(hashedOn(h, bits(p.x)), bits(p.y));
+        }
+        auto same = [&](int id) {
+            const auto& known = rings_[std::size_t(id)];
+            if (known.size() != rings.size())
+                return false;
+            for (std::size_t k = 0; k < rings.size(); ++k)
+                if (known[k].closed != rings[k].closed || known[k].points.size() != rings[k].points.size() ||
+                    !std::equal(known[k].points.begin(), known[k].points.end(), rings[k].points.begin(),
+                                [](const FPoint& u, const FPoint& v) {
+                                    return bits(u.x) == bits(v.x) && bits(u.y) == bits(v.y);
+                                }))
+                    return false;
+            return true;
+        };
+        auto& ids = ringIds_[h];
+        for (const int id : ids)
+            if (same(id))
+                return id;
+        ids.push_back(int(rings_.size()));
+        rings_.push_back(rings);
+        return ids.back();
+    }
+
+    // Whether the piece of rings `id` covers `p`: `test()` where not yet known.
+    template <class Test>
+    bool covers(int id, const FPoint& p, const Test& test)
+    {
+        return tested_.get({std::uint64_t(id), bits(p.x), bits(p.y)}, test);
+    }
+
+private:
+    // A point of a piece's rings: their id, the point's coordinates bit for bit.
+    struct PointKey {
+        std::uint64_t id = 0, x = 0, y = 0;
+        bool operator==(const PointKey&) const = default;
+    };
+    struct PointKeyHash {
+        std::size_t operator()(const PointKey& key) const
+        {
+            const std::uint64_t h = hashedOn(hashedOn(key.id, key.x), key.y);
+            return std::size_t(h ^ h >> 31);
+        }
+    };
+    static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+    std::vector<std::vector<Polyline>> rings_;
+    std::unordered_map<std::uint64_t, std::vector<int>> ringIds_;
+    OpenTable<PointKey, bool, PointKeyHash, 1024> tested_;
 };
 
 // The pieces, their runs split, ordered and turned; `total` what the order's travel costs
@@ -692,9 +806,10 @@ struct LineKeyHash {
 // parted to be sewn in two pieces gains what travel under its second part saves). A part of a
 // column that may be turned, ending at one of `seams` (where the column was parted), may be
 // turned too: it starts either at the column's own end or at the seam, as wide as the column.
+// `coverMemo` holds what the letter's other trials found of the pieces' cover.
 std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
                                   const std::vector<std::vector<Polyline>>& parts, double& total, double& dearestStep,
-                                  bool polished = false, const std::vector<FPoint>& seams = {})
+                                  LetterCoverMemo& coverMemo, bool polished = false, const std::vector<FPoint>& seams = {})
 {
     total = std::numeric_limits<double>::infinity();
     dearestStep = total;
@@ -733,12 +848,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         }
         return piecesApart[i * n + j];
     };
-    // (Each indexed when first tested.)
+    // (Each indexed when first tested; known across trials by its rings, in letters of enough
+    // pieces that keeping what was tested costs less than testing it again.)
     std::vector<std::unique_ptr<CoveragePointIndex>> tests(n);
-    auto coverTest = [&](std::size_t i) -> const CoveragePointIndex& {
-        if (!tests[i])
-            tests[i] = std::make_unique<CoveragePointIndex>(cover[i]);
-        return *tests[i];
+    std::vector<int> ringsId(n >= kLeastPiecesToKeepCover ? n : 0);
+    for (std::size_t i = 0; i < ringsId.size(); ++i)
+        ringsId[i] = coverMemo.idOfRings(cover[i].front());
+    // Whether piece `i` covers `p` (a point within its box).
+    auto coveredBy = [&](std::size_t i, const FPoint& p) {
+        auto test = [&] {
+            if (!tests[i])
+                tests[i] = std::make_unique<CoveragePointIndex>(cover[i]);
+            return tests[i]->holds(p);
+        };
+        return ringsId.empty() ? test() : coverMemo.covers(ringsId[i], p, test);
     };
     // The lines travel may follow: a column's centre line, under the column while it is
     // still to come and on top of it once sewn; an open run's path while it is still to
@@ -892,7 +1015,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             for (Mask unknown = mask & ~at.known; unknown != 0; unknown &= unknown - 1) {
                 const auto i = std::size_t(std::countr_zero(unknown));
                 at.known |= Mask(1) << i;
-                if (boxes[i].holds(p) && coverTest(i).holds(p)) {
+                if (boxes[i].holds(p) && coveredBy(i, p)) {
                     at.covering |= Mask(1) << i;
                     return true;
                 }
@@ -908,29 +1031,27 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // (the routes searched for one letter step along the same lines between its columns), and
     // tested only against the pieces whose boxes meet the line's (grown a little: the points
     // tested along the line are rounded).
-    std::unordered_map<LineKey, double, LineKeyHash> openMemo;
+    OpenTable<LineKey, double, LineKeyHash, 256> openMemo;
     auto bareOfLetter = [&](const FPoint& a, const FPoint& b) {
-        const auto [known, added] = openMemo.try_emplace(LineKey::of(a, b), 0.0);
-        if (added) {
+        return openMemo.get(LineKey::of(a, b), [&] {
             const Mask near = piecesMeeting(a, b, kRoundingMM);
             // (The piece that covered the point before is tested first: the next point along
             // most often lies in it too.)
             std::size_t last = 0;
             const auto covers = [&](const FPoint& p) {
-                if ((near >> last & 1u) && boxes[last].holds(p) && coverTest(last).holds(p))
+                if ((near >> last & 1u) && boxes[last].holds(p) && coveredBy(last, p))
                     return true;
                 for (Mask left = near & ~(Mask(1) << last); left != 0; left &= left - 1) {
                     const auto k = std::size_t(std::countr_zero(left));
-                    if (boxes[k].holds(p) && coverTest(k).holds(p)) {
+                    if (boxes[k].holds(p) && coveredBy(k, p)) {
                         last = k;
                         return true;
                     }
                 }
                 return false;
             };
-            known->second = longestBareStretchMM(a, b, kOpenStretchMM, covers, kCoverSampling);
-        }
-        return known->second;
+            return longestBareStretchMM(a, b, kOpenStretchMM, covers, kCoverSampling);
+        });
     };
     // Whether the step from `a` (coded `fromCode`) onto the line of piece `c`, or that off it
     // to `b` (`toCode`), crosses open cloth: a stretch longer than kOpenStretchMM that no piece
@@ -1138,7 +1259,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     bool atCovered = false;
                     for (Mask unknown = left; unknown != 0 && !atCovered; unknown &= unknown - 1) {
                         const auto i = std::size_t(std::countr_zero(unknown));
-                        atCovered = boxes[i].holds(at) && coverTest(i).holds(at);
+                        atCovered = boxes[i].holds(at) && coveredBy(i, at);
                     }
                     auto leastCost = [&](double d) {
                         return atCovered || d <= kTouchingMM ? lowestCost(d) : 1 + 0.1 * d;
@@ -1390,14 +1511,15 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     const std::vector<DesignObject> given = pieces;
     const auto choices = splitOutAndBackRuns(pieces, std::nullopt);
     double total = 0, dearest = 0;
-    auto end = orderPieces(pieces, from, parts, total, dearest);
+    LetterCoverMemo covers;
+    auto end = orderPieces(pieces, from, parts, total, dearest, covers);
     // Where the order still cuts, a run split elsewhere may let travel reach its pieces.
     if (total >= kCutCost)
         for (const auto& choice : choices) {
             std::vector<DesignObject> tried = given;
             splitOutAndBackRuns(tried, choice);
             double triedTotal = 0, triedDearest = 0;
-            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest);
+            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, covers);
             if (triedTotal < total - kWorthMending) {
                 pieces = std::move(tried);
                 end = triedEnd;
@@ -1421,7 +1543,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             if (seam)
                 triedSeams.push_back(*seam);
             double triedTotal = 0, triedDearest = 0;
-            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, true, triedSeams);
+            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, covers, true, triedSeams);
             // (The first order found without such a step is taken whatever it costs.)
             if (triedDearest < kMendedStepCost &&
                 (splitDearest >= kMendedStepCost || triedTotal < splitTotal - kWorthPolishing)) {
