@@ -8241,6 +8241,72 @@ void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<Sat
     }
 }
 
+SatinRails OutlineSatinConversion::pairedFromSeam(const SatinRails& column, const std::vector<Polyline>& seam, double nearMM,
+                                                  double shorterShare)
+{
+    std::vector<FPoint> ring;
+    for (const FPoint& p : ringOf(column).points)
+        if (ring.empty() || ring.back().distance(p) > 1e-9)
+            ring.push_back(p);
+    while (ring.size() > 1 && ring.back().distance(ring.front()) <= 1e-9)
+        ring.pop_back();
+    const std::size_t n = ring.size();
+    if (n < 5 || seam.empty())
+        return column;
+    std::vector<const Polyline*> seamRings;
+    for (const Polyline& line : seam)
+        seamRings.push_back(&line);
+    const Outline letter(seamRings);
+    std::vector<bool> near(n);
+    for (std::size_t i = 0; i < n; ++i)
+        near[i] = letter.distance(ring[i]) <= nearMM;
+    // The longest run of points along the seam, going round the ring: the column's new start.
+    std::size_t runStart = 0, runLength = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!near[i] || near[(i + n - 1) % n])
+            continue;
+        std::size_t length = 0;
+        while (length < n && near[(i + length) % n])
+            ++length;
+        if (length > runLength) {
+            runStart = i;
+            runLength = length;
+        }
+    }
+    if (runLength < 2 || runLength + 4 > n)
+        return column;
+    // The rest of the ring, from the run's last point round to its first.
+    std::vector<FPoint> rest;
+    for (std::size_t k = runLength - 1; k <= n; ++k)
+        rest.push_back(ring[(runStart + k) % n]);
+    const std::size_t m = rest.size();
+    // The end: a nearly straight stretch of the rest, its points within a tenth of its length
+    // of the line across it, whose widest span comes out least.
+    constexpr double kStraightShare = 0.1;
+    std::optional<SatinRails> best;
+    double bestSpan = shorterShare * widestSpan(column);
+    for (std::size_t k = 1; k + 2 < m; ++k)
+        for (std::size_t l = k + 1; l + 1 < m; ++l) {
+            const double across = rest[k].distance(rest[l]);
+            bool straight = across > 0;
+            for (std::size_t i = k + 1; i < l && straight; ++i) {
+                const FPoint d = sub(rest[l], rest[k]);
+                straight = std::fabs(cross(d, sub(rest[i], rest[k]))) / across <= kStraightShare * across &&
+                           dot(d, sub(rest[i], rest[k])) >= 0 && dot(d, sub(rest[i], rest[l])) <= 0;
+            }
+            if (!straight)
+                continue;
+            SatinRails trial = column;
+            trial.left.points.assign(rest.begin(), rest.begin() + std::ptrdiff_t(k) + 1);
+            trial.right.points.assign(rest.rbegin(), rest.rbegin() + std::ptrdiff_t(m - l));
+            if (const double span = widestSpan(trial); span < bestSpan) {
+                bestSpan = span;
+                best = std::move(trial);
+            }
+        }
+    return best ? *best : column;
+}
+
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
 {

@@ -440,6 +440,18 @@ void pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns);
 // (the caller judges whether the letter sews better so).
 void seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare = 0.85);
 
+// A column butting against other stitching along a stretch of its outline (a cedilla converted
+// apart from its letter, its neck meeting the bowl's foot), its rails run round its outline
+// from one point to another (the neck paired from the outer corner where it turns into the hook
+// to the corner where it meets the bowl, its rows running diagonally along the neck), paired
+// afresh from that stretch: the points of its outline within `nearMM` of `seam`, the longest
+// run of them, are its start; its rails run on round either side from the run's ends; its end
+// is the nearly straight stretch beyond (its points within a tenth of its length of the line
+// across it) whose widest span comes out least. Kept only where that comes out at most
+// `shorterShare` of the column's widest span; the column as it is otherwise.
+SatinRails pairedFromSeam(const SatinRails& column, const std::vector<Polyline>& seam, double nearMM,
+                          double shorterShare = 0.9);
+
 // The column at `index` among a letter's satin columns parted where it heads a stem: a stem
 // whose end lies along its rail's last stretch, its other rail ending within `nearMM` of the
 // same corner (the flag-serifed head of a slab serif "n" or "p", sewn from the spur's tip

@@ -3147,6 +3147,42 @@ TEST(OutlineSatinConversion, EndsSeatedWhereTheirRowsComeOutAsShortAsAsked)
     EXPECT_LT(worstLeanFrom(seated, 2), 10.0);
 }
 
+// The neck of a slab serif cedilla (Bree Serif's "ç"), converted apart from its letter: the
+// conversion paired its rails from the outer corner where the neck turns into the hook round to
+// the corner where it meets the bowl's foot, so its rows ran diagonally along the neck, 34 to 39
+// degrees off square to its outer side (2.58 at their longest, across a neck 2.2 wide). Paired
+// from the stretch along the foot, it starts there and ends along the hook's inner side, its
+// rows within 12 degrees of square; a column meeting the foot nowhere is left as it is.
+TEST(OutlineSatinConversion, ColumnsPairedFromTheSeamTheyButtAgainst)
+{
+    const auto neck = openColumn({{7.368, 4.135}, {8.522, 0.453}, {9.887, 0.526}, {10.677, 0.49}},
+                                 {{7.368, 4.135}, {8.562, 4.191}, {9.064, 4.282}, {10.263, 2.212}, {10.677, 0.49}});
+    const std::vector<Polyline> foot = {
+        Polyline{{{7.393, 0.246}, {8.593, 0.456}, {9.887, 0.526}, {11.19, 0.466}, {12.0, -3.0}, {7.0, -3.0}}, true}};
+    const FPoint side{7.368 - 8.522, 4.135 - 0.453};
+    auto offSquare = [&](const SatinRails& rails, double fraction) {
+        const FPoint a = pointAt(rails.left, fraction), b = pointAt(rails.right, fraction);
+        const FPoint row{b.x - a.x, b.y - a.y};
+        const double along = std::fabs(row.x * side.x + row.y * side.y) / (std::hypot(row.x, row.y) * std::hypot(side.x, side.y));
+        return 90 - std::acos(along) * 180 / std::numbers::pi;
+    };
+    for (const double fraction : {0.25, 0.5, 0.75})
+        EXPECT_GT(offSquare(*neck, fraction), 30.0) << fraction;
+    const SatinRails paired = OutlineSatinConversion::pairedFromSeam(*neck, foot, 0.05);
+    ASSERT_NE(paired, *neck);
+    for (const FPoint& start : {paired.left.points.front(), paired.right.points.front()})
+        EXPECT_LT(std::fabs(start.y - 0.47), 0.05) << start.x;
+    EXPECT_GT(paired.left.points.front().distance(paired.right.points.front()), 2.0);
+    for (const FPoint& end : {paired.left.points.back(), paired.right.points.back()})
+        EXPECT_GT(end.y, 4.1) << end.x;
+    for (const double fraction : {0.25, 0.5, 0.75})
+        EXPECT_LT(offSquare(paired, fraction), 12.0) << fraction;
+    EXPECT_LT(widestSpan(paired), 0.9 * widestSpan(*neck));
+    const auto hook =
+        openColumn({{10.677, 5.528}, {10.147, 4.636}, {9.086, 4.286}}, {{13.722, 5.681}, {12.744, 3.272}, {10.247, 2.282}});
+    EXPECT_EQ(OutlineSatinConversion::pairedFromSeam(*hook, foot, 0.05), *hook);
+}
+
 // A bend from an arm 1.3 wide round a bracket (a quarter ellipse 3 across and 1.7 deep) into a
 // drop 1.6 wide, turning at a sharp outer corner (the corner between the cut off arm of a serif
 // "E" and its drop, cut square at both ends) fans its rows from the bracket to the outer

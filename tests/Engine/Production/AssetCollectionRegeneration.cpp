@@ -718,6 +718,107 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
     return rebuilt;
 }
 
+// A letter whose cedilla the font draws joined to it ("ç") is converted whole with it, and its
+// bowl, run round the cedilla's neck, sews unlike the plain letter's (Bree Serif's "ç", its
+// bowl's foot run on round the neck's top and its terminal split at its tip, fanned its rows
+// across the terminal). The glyph rebuilt of its plain letter as chosen and the cedilla, what
+// its outline draws beyond the plain letter's, converted alone with `with`, its columns then
+// handed to `pair` with the letter's outline: nothing where the plain letter's outline, moved
+// sideways onto the accented letter's bowl, does not lie within its outline (but for a
+// hundredth of its area), or the cedilla is not one region or sews any of it as fill. The two
+// outlines, drawn a hair apart along the bowl's foot, leave slivers there joined to the neck,
+// which converted with it laid a band of rows along the foot: what is thinner than a fifth of
+// a unit is left off the cedilla.
+template <typename Pairing>
+std::optional<EmbroideryFont::Glyph> withCedillaApart(const EmbroideryFont& font, const std::string& character,
+                                                      const EmbroideryFont::Glyph& glyph, const OutlineFont& face,
+                                                      const TrueTypeConversion::Options& with, const Pairing& pair)
+{
+    using Operation = PolygonGeometry::Operation;
+    const auto plain = font.glyphs.find(fontsurvey::baseLetterOf(character));
+    if (plain == font.glyphs.end())
+        return std::nullopt;
+    const auto plainRegions = TrueTypeConversion::convertedRegions(face, plain->first, with);
+    const auto accentedRegions = TrueTypeConversion::convertedRegions(face, character, with);
+    if (plainRegions.size() != 1 || accentedRegions.size() != 1)
+        return std::nullopt;
+    auto ringsOf = [](const std::vector<PolygonGeometry::Region>& regions, double dx) {
+        std::vector<Polyline> rings;
+        for (const auto& region : regions) {
+            rings.push_back(region.outline);
+            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+        }
+        for (auto& ring : rings)
+            for (auto& p : ring.points)
+                p.x += dx;
+        return rings;
+    };
+    auto areaOf = [](const std::vector<PolygonGeometry::Region>& regions) {
+        double area = 0;
+        for (const auto& region : regions) {
+            area += fontsurvey::ringAreaMM2(region.outline);
+            for (const auto& hole : region.holes)
+                area -= fontsurvey::ringAreaMM2(hole);
+        }
+        return area;
+    };
+    // (The cedilla hangs below the bowl: the letters' leftmost points are the bowl's.)
+    auto leftmost = [](const PolygonGeometry::Region& region) {
+        const auto box = region.outline.bounds();
+        return box ? box->minX : 0.0;
+    };
+    const double shift = leftmost(accentedRegions.front()) - leftmost(plainRegions.front());
+    const auto letter = ringsOf(plainRegions, shift), accented = ringsOf(accentedRegions, 0);
+    auto apply = [](Operation operation, const std::vector<Polyline>& subject, const std::vector<Polyline>& clip,
+                    double offset = 0) {
+        return PolygonGeometry::execute(operation, subject, clip, offset, PolygonGeometry::Join::miter,
+                                        PolygonGeometry::Winding::evenOdd);
+    };
+    constexpr double kOutsideShare = 0.01, kSliverHalf = 0.1;
+    if (areaOf(apply(Operation::difference, letter, accented)) > kOutsideShare * areaOf(plainRegions))
+        return std::nullopt;
+    const auto beyond = apply(Operation::difference, accented, letter);
+    const auto opened = apply(Operation::offset, ringsOf(beyond, 0), {}, -kSliverHalf);
+    auto cedilla = apply(Operation::offset, ringsOf(opened, 0), {}, kSliverHalf);
+    std::sort(cedilla.begin(), cedilla.end(), [&](const auto& a, const auto& b) { return areaOf({a}) > areaOf({b}); });
+    if (cedilla.empty() || areaOf(cedilla) - areaOf({cedilla.front()}) > kOutsideShare * areaOf(plainRegions))
+        return std::nullopt;
+    cedilla.resize(1);
+    const auto converted = OutlineSatinConversion::convert(cedilla, with.outline, character);
+    std::vector<EmbroideryFont::Component> components;
+    for (auto component : plain->second.components) {
+        forEachPolyline(component, [&](Polyline& line) {
+            for (auto& p : line.points)
+                p.x += shift;
+        });
+        components.push_back(std::move(component));
+    }
+    std::vector<SatinObject> satins;
+    std::vector<std::optional<SatinRails>> columns;
+    for (const auto& object : converted.objects) {
+        const auto* satin = object.template as<SatinObject>();
+        if (!satin)
+            return std::nullopt;
+        satins.push_back(*satin);
+        columns.emplace_back(satin->rails);
+    }
+    pair(columns, letter);
+    for (std::size_t i = 0; i < satins.size(); ++i) {
+        satins[i].rails = std::move(*columns[i]);
+        components.emplace_back(std::move(satins[i]));
+    }
+    for (std::size_t i = 0; i < components.size(); ++i)
+        std::visit(
+            [&](auto& object) {
+                object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
+                object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
+            },
+            components[i].value);
+    EmbroideryFont::Glyph rebuilt(glyph.advance, std::move(components));
+    rebuilt.widenedBetweenLines = plain->second.widenedBetweenLines;
+    return rebuilt;
+}
+
 // Cutting stems square below their hooked heads stands Bree Serif's spurred stems square, but
 // in fonts without such heads the cuts may lean a letter the more (Barlow's "M", Noto Sans's
 // "Ý" and "ü"), pile thread at 10 mm (Noto Serif's "A") or bring an accent nearer (Oswald's
@@ -3142,6 +3243,50 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont chosen = font;
         log << "\", ends moved along their outline, for far fewer overlong, in \""
             << takeHeadsApartWhereTheySewBetter(font, chosen, seated, trials, seatedTerms) << "\"\n";
+    }
+    // Then, in Bree Serif, each letter whose cedilla, sewn apart from its letter, sews it better
+    // takes it so, judged as the drops parted off bends are, leaving no bare patch more inside it
+    // and piling no more layers at 10 or 25 mm: the letter sewn as its plain letter as chosen and
+    // the cedilla converted as the font is, then
+    // with its columns cut where their rows lean, once and twice, each as converted and then with
+    // its columns paired from where they butt against the letter. Bree Serif's "ç", its bowl
+    // run round the neck's top and its terminal split at its tip, fanned its rows across the
+    // terminal and ran its neck's rows diagonally from the outer corner where it turns into the
+    // hook up to the bowl (14 cover stitches overlong at 25 mm and 2 at 10 mm, 9.6 and 9.1
+    // degrees off square); sewn as its "c", the neck paired from the bowl's foot, none so, 5.0
+    // and 6.1 degrees, 4 layers at both sizes against 5. (Tried in Bree Serif only: Noto Sans's
+    // "Ç" so kept its neck paired from corner to corner, its rows diagonal along it, and Lora's
+    // "ç" piled 10 layers at 5 mm against 8.)
+    if (stem == "breeserif") {
+        const OutlineFont face = OutlineFont::open(source);
+        TrueTypeConversion::Options cedillaOptions = asCatalogFontsAreConverted(options);
+        constexpr double kSeamMM = 0.05;
+        auto asConverted = [](std::vector<std::optional<SatinRails>>&, const std::vector<Polyline>&) {};
+        auto fromSeam = [](std::vector<std::optional<SatinRails>>& columns, const std::vector<Polyline>& letter) {
+            for (auto& column : columns)
+                if (column)
+                    column = OutlineSatinConversion::pairedFromSeam(*column, letter, kSeamMM);
+        };
+        log << stem << ": cedillas sewn apart from their letters in \"";
+        for (const auto& [lean, twice] : {std::pair{false, false}, {true, false}, {true, true}}) {
+            TrueTypeConversion::Options with = cedillaOptions;
+            with.outline.cutColumnsWhereRowsLean = lean;
+            with.outline.cutColumnsTwiceWhereRowsLean = twice;
+            for (const bool paired : {false, true}) {
+                EmbroideryFont apart;
+                for (const auto& [character, glyph] : font.glyphs)
+                    if (kCedillaed.find(character) != std::string::npos) {
+                        auto rebuilt = paired ? withCedillaApart(font, character, glyph, face, with, fromSeam)
+                                              : withCedillaApart(font, character, glyph, face, with, asConverted);
+                        if (rebuilt)
+                            apart.glyphs.emplace(character, std::move(*rebuilt));
+                    }
+                const EmbroideryFont before = font;
+                log << takeHeadsApartWhereTheySewBetter(font, before, apart, trials,
+                                                        HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true});
+            }
+        }
+        log << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

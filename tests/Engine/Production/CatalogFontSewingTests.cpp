@@ -1160,7 +1160,11 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // crossed, Lora's "ç" 20 (12.4°), Noto Sans's "Ç" 19, Noto Serif's "ç" 12 and "Ç" 8 (10.1°).
 // With their columns cut at two places together where their rows lean (the neck apart from the
 // hook, the hook from its tail), each stands as held here: the most lean (degrees, at 10 and
-// 25 mm) and stitches too long at 25 mm.
+// 25 mm) and stitches too long at 25 mm. Bree Serif's "ç", converted with its cedilla, ran
+// its bowl round the neck's top and fanned the rows of the bowl's end across its terminal, and
+// its neck's rows ran diagonally from the hook's outer corner up to the bowl (14 at 25 mm and 2
+// at 10 mm, 9.1° and 9.6°); sewn as its "c", the cedilla converted alone and its neck paired
+// from the bowl's foot, it lays none (6.1° and 5.0°).
 TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
 {
     registerLetteringGeneration();
@@ -1170,6 +1174,7 @@ TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
         {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 8.0, 8.2, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
+        {"quillmarsh-catalog-breeserif-1", {{"ç", 6.6, 5.5, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1221,12 +1226,13 @@ TEST(CatalogFontSewing, BreeSerifsEyedBowlIsCutWhereItsRowsLean)
 // stitches at 25 mm longer than the stroke they crossed), "ç" 11.3° and 12.6° (41), its "b"
 // 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
 // each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
-// 25 mm. (Its "C" and "Ç" now part their beaks off the bend instead, held below.)
+// 25 mm. (Its "C" and "Ç" now part their beaks off the bend instead, held below; its "ç" sews
+// as its "c" with the cedilla apart, held with the cedillas.)
 TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"G", 10.2, 8.9, 14}, {"ç", 11.4, 11.6, 22}, {"b", 12.3, 11.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"G", 10.2, 8.9, 14}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
