@@ -7477,6 +7477,8 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     // comes out at most this share as wide as it was.
     constexpr double kStraightShare = 0.02, kLevelDegrees = 10.0, kStandsDegrees = 35.0, kBracketDegrees = 25.0,
                      kDeepestBracketShare = 0.5, kWidestEndShare = 1.3;
+    // (A corner may stand past the level by this share of the stem's width.)
+    constexpr double kPastLevelShare = 0.02;
     // (Upright only: a stem standing within this of square on the baseline.)
     constexpr double kUprightDegrees = 5.0;
     const double standsDegrees = uprightOnly ? kUprightDegrees : kStandsDegrees;
@@ -7691,7 +7693,15 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         const double level = std::max(heightBefore - bracketDepth(k - 1, -1),
                                                       heightAfter - bracketDepth(k, +1)) +
                                              shortOfTopMM;
-                        const double depthBefore = heightBefore - level, depthAfter = heightAfter - level;
+                        // (A corner standing a little past the level, where the bracket beside
+                        // the other rounds off just short of the foot's top, is at it: the
+                        // diagonal of a slab serif "v" meeting its slab's level underside at
+                        // its inner corner.)
+                        auto depthOf = [&](double height) {
+                            const double depth = height - level;
+                            return depth < 0 && depth >= -kPastLevelShare * width ? 0.0 : depth;
+                        };
+                        const double depthBefore = depthOf(heightBefore), depthAfter = depthOf(heightAfter);
                         if (std::max(depthBefore, depthAfter) < kShallowestMM || std::min(depthBefore, depthAfter) < 0 ||
                             std::max(depthBefore, depthAfter) > kDeepestBracketShare * width)
                             continue;

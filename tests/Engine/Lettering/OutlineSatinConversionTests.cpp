@@ -3617,8 +3617,12 @@ TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
 // foot's top, where the bracket on its left starts (its right side running straight down), and
 // its "A" its left leg square across it above the wedge its foot took under it, the leg's outer
 // corner 1.2 mm above the top: the foot's rows under the stem reached up to the cut, at 25 mm
-// the "T" laying 6 stitches longer than the foot is thick. Without `downBrackets` both are left
-// as they are; so is a stem on a foot whose baseline runs off level (the crossbar of an "A"
+// the "T" laying 6 stitches longer than the foot is thick. So does the right diagonal of its
+// "v" up under its slab, its inner corner standing 0.04 mm past the top its outer corner's
+// bracket rounds off to (the slab's rows over the diagonal's square top reached 1.1 mm below the
+// slab's underside, 3 of them overlong at 25 mm): it was left as it was, a corner past the level
+// read as one the stem could not run on to. Without `downBrackets` all are left as they are; so
+// is a stem on a foot whose baseline runs off level (the crossbar of an "A"
 // against its leg's side), one whose end would drop more than half its width, and one whose
 // end would come out more than 1.3 times as wide. Run on down level, a slanted stem runs one
 // rail on further than the other: the "A" ran its leg's outer rail 1.4 mm on down its bracket,
@@ -3664,6 +3668,13 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
          {{0.19, -3.04}, {1.43, -3.16}, {1.91, -3.31}, {6.62, -3.31}, {8.87, -3.19}},
          {{1.91, -3.31}, {2.28, -3.66}, {2.56, -4.21}, {2.65, -4.48}, {8.01, -19.96}},
          {{6.62, -3.31}, {11.59, -19.1}}},
+        {"v", openColumn({{18.342, -14.755}, {15.007, -4.442}}, {{14.619, -15.774}, {11.502, -5.518}}),
+         openColumn({{12.669, -18.91}, {20.602, -18.91}}, {{12.669, -15.902}, {14.577, -15.806}, {18.348, -14.774},
+                                                          {18.651, -15.468}, {18.989, -15.769}, {19.436, -15.902},
+                                                          {20.602, -15.977}}),
+         {{12.669, -15.902}, {14.577, -15.806}, {18.989, -15.769}, {19.436, -15.902}, {20.602, -15.977}},
+         {{18.983, -15.75}, {18.645, -15.449}, {18.342, -14.755}, {15.007, -4.442}},
+         {{14.619, -15.774}, {11.502, -5.518}}},
         {"off level", openColumn(tilted({{2.65, -4.48}, {8.01, -19.96}}, 15), tilted({{6.62, -3.31}, {11.59, -19.1}}, 15)),
          openColumn(tilted(aTop, 15), tilted({{0.19, 0}, {8.87, 0}}, 15)), {}, {}, {}},
         {"deep", openColumn({{0, -5}, {0, -12}}, {{4, -5}, {4, -12}}),

@@ -478,25 +478,38 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
 
 // How far `region` sits to the right of `other` where it is the same outline moved sideways
 // (each of its rings has the other's points, in any order of start, within the micrometre the
-// polygon operations round to); nothing otherwise.
-std::optional<double> sidewaysShift(const PolygonGeometry::Region& region, const PolygonGeometry::Region& other)
+// polygon operations round to, or, `nearToo`, each ring's points lie within a twentieth of a
+// millimetre of the other ring); nothing otherwise.
+std::optional<double> sidewaysShift(const PolygonGeometry::Region& region, const PolygonGeometry::Region& other,
+                                    bool nearToo = false)
 {
-    constexpr double kSameMM = 0.0015;
+    constexpr double kSameMM = 0.0015, kNearMM = 0.05;
     if (region.holes.size() != other.holes.size())
         return std::nullopt;
     const auto a = region.outline.bounds(), b = other.outline.bounds();
     if (!a || !b)
         return std::nullopt;
     const double dx = a->minX - b->minX;
-    auto sameRing = [&](const Polyline& mine, const Polyline& theirs) {
-        if (mine.points.size() != theirs.points.size())
+    // (Each of `points`, moved by `by`, within kNearMM of the ring `ring`.)
+    auto near = [](const std::vector<FPoint>& points, double by, const std::vector<FPoint>& ring) {
+        return std::all_of(points.begin(), points.end(), [&](const FPoint& p) {
+            const FPoint q{p.x + by, p.y};
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                if (fontsurvey::pointSegmentMM(q, {ring[i], ring[(i + 1) % ring.size()]}) < kNearMM)
+                    return true;
             return false;
-        for (const auto& p : theirs.points)
-            if (std::none_of(mine.points.begin(), mine.points.end(), [&](const FPoint& q) {
+        });
+    };
+    auto sameRing = [&](const Polyline& mine, const Polyline& theirs) {
+        const bool samePoints =
+            mine.points.size() == theirs.points.size() &&
+            std::all_of(theirs.points.begin(), theirs.points.end(), [&](const FPoint& p) {
+                return std::any_of(mine.points.begin(), mine.points.end(), [&](const FPoint& q) {
                     return std::fabs(q.x - p.x - dx) < kSameMM && std::fabs(q.y - p.y) < kSameMM;
-                }))
-                return false;
-        return true;
+                });
+            });
+        return samePoints ||
+               (nearToo && near(theirs.points, dx, mine.points) && near(mine.points, -dx, theirs.points));
     };
     if (!sameRing(region.outline, other.outline))
         return std::nullopt;
@@ -588,18 +601,27 @@ std::map<std::string, DrawnOnPlainLetter> accentedLettersDrawnOnPlain(const Embr
         on.plainRegions = TrueTypeConversion::convertedRegions(face, on.base, options);
         on.accentedRegions = TrueTypeConversion::convertedRegions(face, character, options);
         // Each accented region drawn as one of the plain letter's, and the shift between them.
+        // Then each region left drawn within a hair of one of them, at that shift: Bree Serif's
+        // "ë" draws its "e" with the curve under the bar a few hundredths of a millimetre off the
+        // plain letter's, flattened to two points fewer, and sewn as its own leaned its rows 11.0
+        // and 11.4 degrees off square at 10 and 25 mm, piling 8 layers at 25 mm, where its "e"
+        // leans 6.6 and 4.8 and piles 5. (Not a part drawn as a part of the plain letter at
+        // another shift: the dots of Barlow's "ï", drawn as the dot of its "i".)
         on.drawnAs.resize(on.accentedRegions.size());
         std::optional<double> shift;
         bool consistent = true;
-        for (std::size_t a = 0; a < on.accentedRegions.size(); ++a)
-            for (std::size_t p = 0; p < on.plainRegions.size() && !on.drawnAs[a]; ++p)
-                if (const auto dx = sidewaysShift(on.accentedRegions[a], on.plainRegions[p]);
-                    dx && !on.shared.contains(p)) {
-                    on.drawnAs[a] = p;
-                    on.shared.insert(p);
-                    consistent = consistent && (!shift || std::fabs(*shift - *dx) < 0.0015);
-                    shift = dx;
-                }
+        constexpr double kSameShiftMM = 0.0015;
+        for (const bool nearToo : {false, true})
+            for (std::size_t a = 0; a < on.accentedRegions.size(); ++a)
+                for (std::size_t p = 0; p < on.plainRegions.size() && !on.drawnAs[a]; ++p)
+                    if (const auto dx = sidewaysShift(on.accentedRegions[a], on.plainRegions[p], nearToo);
+                        dx && !on.shared.contains(p) &&
+                        !(nearToo && shift && std::fabs(*shift - *dx) >= kSameShiftMM)) {
+                        on.drawnAs[a] = p;
+                        on.shared.insert(p);
+                        consistent = consistent && (!shift || std::fabs(*shift - *dx) < kSameShiftMM);
+                        shift = dx;
+                    }
         if (on.shared.empty() || !consistent)
             continue;
         on.shift = *shift;
@@ -2601,28 +2623,37 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // Last, each glyph whose diagonals' slab serifs, parted off the wedge of the diagonal's end
     // below their undersides (the wedge sewn on square to the diagonal), sew it better takes
     // them so, held as heads apart are: as the font converts it (the serifs cut off its free
-    // ends), with heads apart, with serifs parted off too, or with heads apart and its crossings
+    // ends), with heads apart, with serifs parted off too, with heads apart and its crossings
     // run straight through (Bree Serif's "X", so chosen before: parted in the other forms, its
-    // crossing fanned its rows, 70 overlong at 25 mm). The slabs' upright rows reached from
-    // their outer edge down into the diagonals' ends (Bree Serif's "Y", 12 stitches overlong at
-    // 25 mm), or, at the spurred head of Bree Serif's "r", fanned from the stem's side into the
-    // spur (9 overlong at 25 mm, 8 layers; none so, 5). Only the glyphs the parting changes are
-    // converted each way. (Only in a font drawn with slab serifs: elsewhere a serif's flare
-    // parted so, Lora's "s", stood its rows less square.)
+    // crossing fanned its rows, 70 overlong at 25 mm), or with serifs parted off, the stubs
+    // beside its stems' ends parted off too and its long columns cut where their rows lean, as
+    // the serifs parted off diagonals were last tried above (Bree Serif's "k", so chosen before:
+    // its arm's slab, sewn with the wedge of the arm's square end, 6 and 8 cover stitches
+    // overlong at 10 and 25 mm, 1 and 1 so; its "u", its foot's slab parted off the wedge of its
+    // stem's end, 4 and 5 layers at 10 and 25 mm where 5 and 6, 9.7 degrees at 10 mm where 9.1,
+    // the wedge's rows square to the stem beside the slab's upright ones). The slabs' upright
+    // rows reached from their outer edge down into the diagonals' ends (Bree Serif's "Y", 12
+    // stitches overlong at 25 mm), or, at the spurred head of Bree Serif's "r", fanned from the
+    // stem's side into the spur (9 overlong at 25 mm, 8 layers; none so, 5). Only the glyphs the
+    // parting changes are converted each way. (Only in a font drawn with slab serifs: elsewhere
+    // a serif's flare parted so, Lora's "s", stood its rows less square.)
     const std::set<std::string> slabSerifs = {"breeserif"};
     if (slabSerifs.contains(stem)) {
         struct SlabForm {
             const char* what;
-            bool heads = false, serifs = false, crossings = false;
+            bool heads = false, serifs = false, crossings = false, stubs = false, lean = false;
         };
         constexpr int kFewSlabLayers = 6;
         const SlabForm forms[] = {SlabForm{""}, SlabForm{", heads apart", true}, SlabForm{", serifs apart", true, true},
-                                  SlabForm{", crossings run straight through, heads apart", true, false, true}};
+                                  SlabForm{", crossings run straight through, heads apart", true, false, true},
+                                  SlabForm{", serifs and stubs apart, columns cut", true, true, false, true, true}};
         auto optionsFor = [&](const SlabForm& form) {
             TrueTypeConversion::Options with = fontOptions;
             with.outline.squareHeadsOfDiagonals = form.heads;
             with.outline.partSerifsOffDiagonals = form.serifs;
             with.outline.straightThroughCrossings = form.crossings;
+            with.outline.splitStubsOffStemEnds = form.stubs;
+            with.outline.cutColumnsWhereRowsLean = form.lean;
             with.outline.partSlabsOffDiagonalEnds = true;
             return with;
         };
@@ -3046,7 +3077,27 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                                                                 .leanSlackDegrees = kUprightLeanSlackDegrees,
                                                                 .overlongShare = kUprightOverlongShare,
                                                                 .shareOnlyWhereLeaningMore = true})
-            << "\"\n";
+            << "\"";
+        // Then each glyph so taken with one column's ends moved along its outline, judged as
+        // seated ends are: the leg ending along the other's side at a vertex, its rows fanned
+        // from the crotch across the vertex, is seated across its stroke (Bree Serif's "v", its
+        // right diagonal run on up under its slab and its foot seated, 1 cover stitch overlong
+        // at 10 mm where 3 and none at 25 mm where 8).
+        std::size_t mostComponents = 0;
+        EmbroideryFont taken = font;
+        std::erase_if(taken.glyphs, [&](const auto& entry) {
+            return GlyphTrials::sameForm(entry.second, before.glyphs.at(entry.first));
+        });
+        for (const auto& [character, glyph] : taken.glyphs)
+            mostComponents = std::max(mostComponents, glyph.components.size());
+        log << ", with their ends moved along their outline in \"";
+        for (std::size_t only = 0; only < mostComponents; ++only) {
+            EmbroideryFont one = taken;
+            for (auto& [character, glyph] : one.glyphs)
+                glyph = withEndsSeated(font.glyphs.at(character), only);
+            log << takeHeadsApartWhereTheySewBetter(font, font, one, trials, kSeatedTerms);
+        }
+        log << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,
     // parted along the line of one stroke's side, sew it better takes them so, judged as the

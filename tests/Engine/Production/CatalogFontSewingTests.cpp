@@ -672,7 +672,11 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // each in their feet and slabs, whose upright rows reached into the wedge under the legs' and
 // arms' square ends; the legs and arms run on to the feet and slabs, their ends turning to meet
 // them, 2 and none, leaning 6.5° and 6.1° where they leaned 5.9° and 5.3° (the end's turned
-// rows count as leaning off their stroke: held looser for them).
+// rows count as leaning off their stroke: held looser for them). The "v" then laid 8, its slab's
+// rows reaching down into the square top of its right diagonal, whose inner corner stood just
+// past the level of the slab's underside, and its right diagonal's foot fanning its rows from
+// the crotch across the vertex; its diagonal run on up under its slab and its foot seated
+// across its stroke, none (3.7° where 4.9°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -681,7 +685,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 0, 6.5},
         {"quillmarsh-catalog-breeserif-1", "A", 2, 7.0},
-        {"quillmarsh-catalog-breeserif-1", "v", 16, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "v", 0, 3.8},
         {"quillmarsh-catalog-breeserif-1", "K", 1, 6.1},
         {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
@@ -900,9 +904,10 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // legs of both were cut along each other's sides at the apex (the "A" 7.1°, the "Â" 10.7°);
 // its circumflex, its corners then found over the apex and sewn with the plain "A", sews its
 // legs apart and reads 0.1° beyond, Bree Serif's "î" (1.2°) the most.
-// The cedilla letters, drawn in one outline with their cedilla, are left out, and so is Bree
-// Serif's "ë", whose "e" the font draws otherwise (below): its "e", cut where its rows lean,
-// stands at 6.6° and 4.8°, where the "ë" leans as it did, held to 11.5° at 10 and 25 mm.
+// The cedilla letters, drawn in one outline with their cedilla, are left out. (Bree Serif's
+// "ë", whose "e" the font draws a few hundredths of a millimetre otherwise, was left out too,
+// leaning 11.0° and 11.4° at 10 and 25 mm where its "e", cut where its rows lean, stands at
+// 6.6° and 4.8°: sewn as that "e", it leans as it does.)
 TEST_P(CatalogFontSewingOfFont, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
@@ -920,10 +925,6 @@ TEST_P(CatalogFontSewingOfFont, AccentedLettersLeanAsTheirPlainLetters)
         for (const auto& c : letteringCharacters(kLatin1)) {
             if (c == "Ç" || c == "ç")
                 continue;
-            if (font.id == "quillmarsh-catalog-breeserif-1" && c == "ë") {
-                EXPECT_LE(coverLean(font, c, height).meanDegrees, 11.5) << font.id << " ‘ë’ at " << height << " mm";
-                continue;
-            }
             const std::string base = baseLetterOf(c);
             if (!plain.contains(base))
                 plain[base] = coverLean(font, base, height).meanDegrees;
@@ -939,12 +940,12 @@ TEST_P(CatalogFontSewingOfFont, AccentedLettersLeanAsTheirPlainLetters)
 // moved sideways as the font draws them: the letter sews as the plain letter does, and only the
 // accent is converted with it. The "Å" of Noto Sans, Noto Serif and Lora, whose ring the fonts
 // draw resting on the apex, kept an "A" converted with its ring in another form (Noto Serif's
-// laid 21 stitches overlong at 25 mm where its "A" lays 3, Lora's 16 against 4). Left out: the
-// accented "i" letters, built on a dotless stem, and Bree Serif's "ë", whose "e" the font draws
-// otherwise.
+// laid 21 stitches overlong at 25 mm where its "A" lays 3, Lora's 16 against 4), and Bree
+// Serif's "ë", whose "e" the font draws a few hundredths of a millimetre otherwise, its own
+// (5 overlong at 10 mm where its "e" lays 2, 8 layers at 25 mm against 5). Left out: the
+// accented "i" letters, built on a dotless stem.
 TEST(CatalogFontSewing, AccentedLettersCarryTheirPlainLetters)
 {
-    const std::set<std::pair<std::string, std::string>> drawnOtherwise = {{"quillmarsh-catalog-breeserif-1", "ë"}};
     auto columnsOf = [](const EmbroideryFont::Glyph& glyph) {
         std::vector<const SatinObject*> out;
         for (const auto& component : glyph.components)
@@ -962,7 +963,7 @@ TEST(CatalogFontSewing, AccentedLettersCarryTheirPlainLetters)
     for (const auto& font : catalogFonts())
         for (const auto& c : letteringCharacters(kAccentedApart)) {
             const std::string base = baseLetterOf(c);
-            if (base == "i" || drawnOtherwise.contains({font.id, c}))
+            if (base == "i")
                 continue;
             const auto* plain = findGlyph(font, base);
             const auto* accented = findGlyph(font, c);
@@ -986,7 +987,7 @@ TEST(CatalogFontSewing, AccentedLettersCarryTheirPlainLetters)
             EXPECT_TRUE(carried) << font.id << " ‘" << c << "’ sews its ‘" << base << "’ otherwise";
             ++held;
         }
-    EXPECT_EQ(held, 6 * 47 - 1);
+    EXPECT_EQ(held, 6 * 47);
 }
 
 // The most a glyph's cover rows may lean (mean degrees) at 10 and 25 mm, and where held, the
@@ -1263,12 +1264,15 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // of its bowl's top was parted off the bend; the "x", its slab serifs parted off its
 // diagonals' ends along their undersides, its wedges sewn without underlay, none overlong at
 // 25 mm where its short legs run on down to its feet's tops laid 10, 11.9° at 10 mm against
-// 13.1 and 5.8° at 25 mm against 9.9.)
+// 13.1 and 5.8° at 25 mm against 9.9. The "k" and "R" so parted, their stubs parted off their
+// stems' ends and their long columns cut where their rows lean, as they were chosen without the
+// slabs parted: the "k", whose arm's slab's rows reached down into the arm's square end, 1
+// where 8, 5.1° at 25 mm where 5.2; the "R" 3 as before, 9.5° and 6.3° where 9.7° and 6.5°.)
 TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"x", 12.0, 6.0, 0}, {"R", 10.1, 6.8, 8}, {"k", 7.6, 5.9, 8}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 12.0, 6.0, 0}, {"R", 9.6, 6.3, 3}, {"k", 7.2, 5.2, 1}}},
     };
     expectLeanAtMost(most);
 }
@@ -1624,13 +1628,17 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // with the stem (11.0° and 9.7°, 14 too long) for a layer more where the spur meets the stem;
 // parted off, 5.2° and 2.9° (3), and 2 once the serif dropping off its head was parted too
 // (the "f" 6.0° and 3.8° so, none too long). (The "y" 9.8° and 10.5° once the beak of its
-// tail was parted off its bend, none too long at 25 mm where 7 were, the "ÿ" 5 where 12.)
+// tail was parted off its bend, none too long at 25 mm where 7 were, the "ÿ" 5 where 12.) The
+// "u" is held looser at 10 mm, 9.7° where 9.5°, since its foot's slab was parted off the wedge
+// of its right stem's end: the wedge's rows, square to the stem beside the slab's upright
+// ones, lean off the foot, where the stem's rows ran on down into the slab and its spur's
+// fanned; it piles 4 and 5 layers at 10 and 25 mm where 5 and 6.
 TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-breeserif-1",
-         {{"y", 10.3, 11.0}, {"ý", 10.3, 11.0}, {"ÿ", 10.3, 11.0}, {"f", 6.5, 4.3}, {"u", 9.5, 9.5}, {"i", 6.0, 3.5},
+         {{"y", 10.3, 11.0}, {"ý", 10.3, 11.0}, {"ÿ", 10.3, 11.0}, {"f", 6.5, 4.3}, {"u", 9.7, 9.5}, {"i", 6.0, 3.5},
           {"ï", 6.0, 3.5}}},
     };
     expectLeanAtMost(most);

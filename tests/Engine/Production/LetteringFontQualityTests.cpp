@@ -216,7 +216,8 @@ TEST_P(LetteringFontQualityOfFont, NeighbouringLettersKeepAGap)
 // rows lean (none of its 22 stitches too long at 10 and 25 mm left), leaves its eye 0.76 mm²
 // at 10 mm (0.83) and 0.58 at 5 mm (0.19); Lora's "e", its bowl so cut, 2.04 at 10 mm (2.06);
 // Bree Serif's "e" (and "èéê"), so cut, 1.82 at 10 mm (1.98) and 0.48 at 5 mm (0.31), its rows
-// 6.6° and 4.8° off square at 10 and 25 mm against 11.6° and 12.7°.
+// 6.6° and 4.8° off square at 10 and 25 mm against 11.6° and 12.7°; its "ë" sews as that "e"
+// since its accented letters carry a plain letter drawn within a hair of their own.
 TEST_P(LetteringFontQualityOfFont, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
