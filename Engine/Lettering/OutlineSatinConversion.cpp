@@ -6553,6 +6553,110 @@ void partVerticesBetweenLegs(std::vector<Piece>& pieces, double cell)
     pieces = std::move(kept);
 }
 
+// A region ended by two straight edges facing each other across its length (the level top and
+// foot of an accent's wedge) as one satin from one to the other: its rails the outline's two
+// sides between the edges, its first and last rows along them. Of the edges that so end it,
+// the longest is taken; nothing where no edge does (where the outline runs into a point
+// opposite an edge, its end row would close to the point), where the piece is not longer
+// between its ends than it is wide (a bar's long sides face each other too), or where its
+// rows would leave it.
+std::optional<SatinRails> railsBetweenParallelEnds(const PolygonGeometry::Region& region, double cell,
+                                                   const OutlineSatinConversion::Options& options)
+{
+    constexpr double kLeastEndShare = 0.4; // each end row at least this share of the widest row
+    const auto& ring = region.outline.points;
+    const std::size_t n = ring.size();
+    if (!region.holes.empty() || n < 4)
+        return std::nullopt;
+    std::optional<SatinRails> best;
+    double bestEdge = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const FPoint a = ring[i], b = ring[(i + 1) % n];
+        const double edge = a.distance(b);
+        if (edge <= bestEdge || edge < 4 * cell)
+            continue;
+        auto rails = railsAlong(ring, perpendicular(unit(sub(b, a))), cell);
+        if (!rails)
+            continue;
+        const double widest = widestSpan(*rails);
+        const double first = rails->left.points.front().distance(rails->right.points.front());
+        const double last = rails->left.points.back().distance(rails->right.points.back());
+        if (std::min(first, last) < kLeastEndShare * widest || widest > options.maxSatinWidthMM ||
+            std::min(rails->left.length(), rails->right.length()) <= widest)
+            continue;
+        const Piece piece{rails, region, nullptr};
+        if (!sewsCleanly(piece, cell) || !rowsCover(piece, cell))
+            continue;
+        best = std::move(rails);
+        bestEdge = edge;
+    }
+    return best;
+}
+
+// A wedge ended by two parallel edges slanted to it (railsBetweenParallelEnds) as a column
+// cut square across it at each end, through the end's corner nearer the other end, and the
+// sliver beyond each cut sewn across its narrowest: the column's rows stand square to the
+// wedge from cut to cut, where pairing its sides from end to end laid every row at the ends'
+// slant, longer than the wedge is wide. Nothing where the wedge has no such ends or a piece
+// would not sew cleanly.
+std::optional<std::vector<Piece>> wedgeBetweenParallelEnds(const PolygonGeometry::Region& region, double cell,
+                                                           const OutlineSatinConversion::Options& options)
+{
+    const auto rails = railsBetweenParallelEnds(region, cell, options);
+    if (!rails)
+        return std::nullopt;
+    const FPoint front = scaled(add(rails->left.points.front(), rails->right.points.front()), 0.5);
+    const FPoint back = scaled(add(rails->left.points.back(), rails->right.points.back()), 0.5);
+    const FPoint axis = unit(sub(back, front));
+    // (Ends square to the wedge already keep its rows square.)
+    constexpr double kLeastSlantDegrees = 10.0;
+    const FPoint end = unit(sub(rails->right.points.front(), rails->left.points.front()));
+    if (norm(axis) == 0 || norm(end) == 0 || std::fabs(dot(end, axis)) < std::sin(kLeastSlantDegrees * kPi / 180))
+        return std::nullopt;
+    const double reach = 2 * widestSpan(*rails);
+    // The cut square across the wedge through the corner of one end that lies further in.
+    auto cutThroughCorner = [&](bool atFront) -> std::optional<Cut> {
+        const FPoint l = atFront ? rails->left.points.front() : rails->left.points.back();
+        const FPoint r = atFront ? rails->right.points.front() : rails->right.points.back();
+        const FPoint inward = atFront ? axis : scaled(axis, -1);
+        const FPoint middle = atFront ? front : back;
+        const double in = std::max(dot(sub(l, middle), inward), dot(sub(r, middle), inward));
+        const FPoint origin = add(middle, scaled(inward, in + cell));
+        return cutAt(Outline(ringsOf(region)), origin, perpendicular(axis), reach);
+    };
+    const auto frontCut = cutThroughCorner(true), backCut = cutThroughCorner(false);
+    if (!frontCut || !backCut)
+        return std::nullopt;
+    // Which of the two parts a cut leaves holds `p`.
+    auto partHolding = [](const std::vector<PolygonGeometry::Region>& parts, FPoint p) {
+        return Outline(ringsOf(parts[0])).distance(p) <= Outline(ringsOf(parts[1])).distance(p) ? 0 : 1;
+    };
+    const auto first = cutInTwo(region, *frontCut, cell);
+    if (!first)
+        return std::nullopt;
+    const std::size_t f = partHolding(*first, front);
+    const auto second = cutInTwo((*first)[1 - f], *backCut, cell);
+    const auto partedFront = railsParted(*rails, *frontCut);
+    if (!second || !partedFront)
+        return std::nullopt;
+    const auto partedBack = railsParted(partedFront->second, *backCut);
+    if (!partedBack)
+        return std::nullopt;
+    const std::size_t e = partHolding(*second, back);
+    const PolygonGeometry::Region& frontSliver = (*first)[f];
+    const PolygonGeometry::Region& backSliver = (*second)[e];
+    // (The slivers are sewn without underlay: on cloth the column's underlay holds beside them,
+    // theirs would stack on the column's end.)
+    std::vector<Piece> pieces{{railsAcrossNarrowest(frontSliver, cell, options), frontSliver, nullptr},
+                              {partedBack->first, (*second)[1 - e], nullptr},
+                              {railsAcrossNarrowest(backSliver, cell, options), backSliver, nullptr}};
+    pieces[0].bare = pieces[2].bare = true;
+    for (const Piece& piece : pieces)
+        if (!piece.rails || !sewsCleanly(piece, cell) || !rowsCover(piece, cell))
+            return std::nullopt;
+    return pieces;
+}
+
 // One region into satin and fill pieces, in sewing order.
 std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const OutlineSatinConversion::Options& options,
                                  std::int64_t& necks)
@@ -6900,6 +7004,25 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     necks += regionNecks;
     if (options.partVerticesBetweenLegs)
         partVerticesBetweenLegs(pieces, cell);
+    // (One straight stroke free at both ends whose ends stand parallel: sewn square between them.)
+    if (options.wedgesBetweenParallelEnds && strokes.size() == 1 && !strokes[0].closed && strokes[0].startTrim == 0 &&
+        strokes[0].endTrim == 0) {
+        // (The centre line's chord over its length: the line veers off into the ends' corners.)
+        constexpr double kStraightShare = 0.9;
+        const auto& line = strokes[0].points;
+        double length = 0;
+        for (std::size_t i = 1; i < line.size(); ++i)
+            length += line[i].distance(line[i - 1]);
+        if (line.size() >= 2 && line.front().distance(line.back()) >= kStraightShare * length)
+            if (auto wedge = wedgeBetweenParallelEnds(region, cell, options)) {
+                std::vector<std::size_t> held;
+                for (const Piece& piece : pieces)
+                    held.insert(held.end(), piece.held.begin(), piece.held.end());
+                for (Piece& piece : *wedge)
+                    piece.held = held;
+                pieces = std::move(*wedge);
+            }
+    }
 
     // Sewing order: from the leftmost end, always on to the nearest end of what is left.
     auto ends = [](const Piece& piece) {

@@ -265,6 +265,17 @@ struct Options {
     // instead where the stem runs on fairly straight into it: the stem runs up through its
     // head, and the diagonal ends a cell past its side. Off unless asked for.
     bool stemsThroughHeads = false;
+    // A region of one straight stroke, free at both ends, whose ends are cut flat and parallel
+    // to each other but slanted to the stroke (the wedge of an acute or a grave accent, level at
+    // its top and its foot), is sewn as a column between its two sides, cut square across it at
+    // the corner of each end that lies further in, its rows square to the stroke from cut to
+    // cut, and the slivers beyond the cuts sewn across their narrowest without underlay.
+    // Squared as other columns are, such a wedge was cut into an end piece longer than the
+    // rest, its rails meeting in a point on its end, and the rows fanning from there ran corner
+    // to side, longer than the stroke is wide. Off unless asked for: the slivers' rows run
+    // along the stroke, and they sew the wedge's ends out to their corners, nearer a letter
+    // below.
+    bool wedgesBetweenParallelEnds = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -525,6 +525,90 @@ TEST(OutlineSatinConversion, WedgesSewRowsAcrossTheirAxis)
     }
 }
 
+// An accent's wedge, level at its top and its foot and leaning 23 degrees (Oswald's grave
+// accent at 25 mm, its top 3.3 mm across, its foot 1.6): squared, it was cut into an end piece
+// longer than the rest, whose rows fanned from a point on its top to the far side, longer
+// than the wedge is wide. With `wedgesBetweenParallelEnds` it is a column square across it
+// from the corner of its top to the corner of its foot, and the slivers beyond (sewn without
+// underlay) hold rows no longer than the wedge is wide; a stem with square ends keeps its one
+// column.
+TEST(OutlineSatinConversion, AccentWedgesSewSquareBetweenTheirLevelEnds)
+{
+    struct Case {
+        const char* name;
+        std::vector<FPoint> outline;
+        std::size_t satins; // with wedges sewn between their ends
+    };
+    const std::vector<Case> cases = {
+        {"grave", {{3.395, 0}, {6.698, 0}, {8.457, 6.112}, {6.821, 6.112}}, 3},
+        {"acute", {{-3.395, 0}, {-6.821, 6.112}, {-8.457, 6.112}, {-6.698, 0}}, 3},
+        {"square ends", {{0, 0}, {2.5, 0}, {2.5, 7}, {0, 7}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto regions = shape({Polyline{c.outline, true}});
+        OutlineSatinConversion::Options options;
+        options.flatEnds = true;
+        options.squareHookedEnds = true;
+        OutlineSatinConversion::Options wedges = options;
+        wedges.wedgesBetweenParallelEnds = true;
+        // The wedge's width square to its axis, from the middle of its top to that of its foot.
+        const FPoint top = {(c.outline[0].x + c.outline[1].x) / 2, 0};
+        const FPoint foot = {(c.outline[2].x + c.outline[3].x) / 2, 6.112};
+        const double axisAngle = std::atan2(foot.y - top.y, foot.x - top.x);
+        const double widest = 3.303 * std::fabs(std::sin(axisAngle));
+        auto longestRow = [&](const OutlineSatinConversion::Result& result) {
+            double longest = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    longest = std::max(longest, widestSpan(*satin));
+            return longest;
+        };
+        // How far a row leans off square to the wedge's axis (degrees), and the mean of the rows
+        // at equal shares of each satin that span more than half the wedge.
+        auto offSquare = [&](FPoint a, FPoint b) {
+            return 90 - std::fabs(std::remainder(std::atan2(b.y - a.y, b.x - a.x) - axisAngle, std::numbers::pi)) *
+                            180 / std::numbers::pi;
+        };
+        auto meanLean = [&](const OutlineSatinConversion::Result& result) {
+            double sum = 0;
+            int rows = 0;
+            for (const auto& object : result.objects)
+                if (const auto* satin = object.as<SatinObject>())
+                    for (int r = 0; r <= 20; ++r) {
+                        const FPoint a = pointAt(satin->rails.left, r / 20.0);
+                        const FPoint b = pointAt(satin->rails.right, r / 20.0);
+                        if (a.distance(b) > 0.5 * widest) {
+                            sum += offSquare(a, b);
+                            ++rows;
+                        }
+                    }
+            return rows > 0 ? sum / rows : 0.0;
+        };
+        const auto before = convertedAsSatin(regions, options), after = convertedAsSatin(regions, wedges);
+        ASSERT_EQ(after.objects.size(), c.satins);
+        if (c.satins == 1) {
+            EXPECT_EQ(counted(before).satins, 1);
+            continue;
+        }
+        EXPECT_GT(meanLean(before), 8.0);
+        EXPECT_LT(meanLean(after), 3.0);
+        EXPECT_LE(longestRow(after), 1.02 * widest);
+        // The middle column's rows stand square to the wedge; the slivers have no underlay.
+        for (std::size_t k = 0; k < after.objects.size(); ++k) {
+            const auto* satin = after.objects[k].as<SatinObject>();
+            ASSERT_TRUE(satin);
+            const bool column = widestSpan(*satin) > 0.8 * widest && satin->rails.left.length() > widest;
+            EXPECT_EQ(satin->parameters.underlay.kinds.empty(), !column) << k;
+            if (!column)
+                continue;
+            for (int r = 0; r <= 20; ++r)
+                EXPECT_LT(offSquare(pointAt(satin->rails.left, r / 20.0), pointAt(satin->rails.right, r / 20.0)), 6.0)
+                    << r;
+        }
+    }
+}
+
 TEST(OutlineSatinConversion, SlabSerifsAreColumnsOfTheirOwn)
 {
     const auto letter = shape({rectangle(0, 0, 3, 30), rectangle(-2, 0, 5, 2.5), rectangle(-1.5, 27.5, 5.5, 30)});

@@ -685,6 +685,36 @@ EmbroideryFont withoutCharacters(EmbroideryFont font, const std::set<std::string
     return font;
 }
 
+// The accented letter `glyph` drawn on its plain letter (`on`) with `letter` sewn for the plain
+// letter's regions in it, where the first of its own components in those regions stood, its
+// components named and trimmed afresh.
+EmbroideryFont::Glyph composedOverLetter(const EmbroideryFont::Glyph& glyph, const std::string& character,
+                                         const DrawnOnPlainLetter& on,
+                                         const std::vector<EmbroideryFont::Component>& letter,
+                                         bool widenedBetweenLines)
+{
+    std::vector<EmbroideryFont::Component> components;
+    bool placed = false;
+    for (const auto& component : glyph.components) {
+        if (!on.drawnAs[regionOf(component, on.accentedRegions)]) {
+            components.push_back(component);
+            continue;
+        }
+        if (!std::exchange(placed, true))
+            components.insert(components.end(), letter.begin(), letter.end());
+    }
+    for (std::size_t i = 0; i < components.size(); ++i)
+        std::visit(
+            [&](auto& object) {
+                object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
+                object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
+            },
+            components[i].value);
+    EmbroideryFont::Glyph composed(glyph.advance, std::move(components));
+    composed.widenedBetweenLines = widenedBetweenLines;
+    return composed;
+}
+
 // An accented letter is converted from its own outline, and sewn alone with its accent its
 // letter may be chosen in another form than the plain letter's (the stems of "ñ" kept as one
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
@@ -705,33 +735,17 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
             continue;
         const DrawnOnPlainLetter& on = found->second;
         const auto plain = font.glyphs.find(on.base);
-        std::vector<EmbroideryFont::Component> components;
-        bool placed = false;
-        for (const auto& component : glyph.components) {
-            if (!on.drawnAs[regionOf(component, on.accentedRegions)]) {
-                components.push_back(component);
-                continue;
+        std::vector<EmbroideryFont::Component> letter;
+        for (auto component : plain->second.components)
+            if (on.shared.contains(regionOf(component, on.plainRegions))) {
+                forEachPolyline(component, [&](Polyline& line) {
+                    for (auto& p : line.points)
+                        p.x += on.shift;
+                });
+                letter.push_back(std::move(component));
             }
-            if (std::exchange(placed, true))
-                continue;
-            for (auto letter : plain->second.components)
-                if (on.shared.contains(regionOf(letter, on.plainRegions))) {
-                    forEachPolyline(letter, [&](Polyline& line) {
-                        for (auto& p : line.points)
-                            p.x += on.shift;
-                    });
-                    components.push_back(std::move(letter));
-                }
-        }
-        for (std::size_t i = 0; i < components.size(); ++i)
-            std::visit(
-                [&](auto& object) {
-                    object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
-                    object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
-                },
-                components[i].value);
-        EmbroideryFont::Glyph composed(glyph.advance, std::move(components));
-        composed.widenedBetweenLines = plain->second.widenedBetweenLines;
+        EmbroideryFont::Glyph composed =
+            composedOverLetter(glyph, character, on, letter, plain->second.widenedBetweenLines);
         if (!GlyphTrials::sameForm(composed, glyph)) {
             glyph = std::move(composed);
             rebuilt += character;
@@ -3359,6 +3373,53 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont chosen = font;
         log << stem << ": accents' ends moved along their outline in \""
             << takeHeadsApartWhereTheySewBetter(font, chosen, seated, trials, accentTerms) << "\"\n";
+        // Then, on the same terms, each whose accent's wedges, ended by parallel edges slanted
+        // to them, sewn square between their ends sew it better takes them so, on the letter as
+        // chosen: Oswald's grave accents, squared where their stroke runs straight, were cut
+        // into an end piece longer than the rest, whose rails met in a point on its level top
+        // and whose rows fanned from there to the far side, 1 or 2 overlong at 25 mm.
+        TrueTypeConversion::Options wedgeOptions = asCatalogFontsAreConverted(options);
+        wedgeOptions.outline.squareSlantedEnds = true;
+        wedgeOptions.outline.wedgesBetweenParallelEnds = true;
+        wedgeOptions.preserveKerning = false;
+        const auto drawn = accentedLettersDrawnOnPlain(font, source, options);
+        wedgeOptions.characters.clear();
+        for (const auto& [character, on] : drawn)
+            wedgeOptions.characters += character;
+        // (Only the letters whose wedges change them have anything to choose.)
+        EmbroideryFont wedged;
+        TrueTypeConversion::Options unwedgedOptions = wedgeOptions;
+        unwedgedOptions.outline.wedgesBetweenParallelEnds = false;
+        const EmbroideryFont unwedged = wedgeOptions.characters.empty()
+                                            ? EmbroideryFont{}
+                                            : TrueTypeConversion::convertFile(source, unwedgedOptions).font;
+        if (!wedgeOptions.characters.empty())
+            for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, wedgeOptions).font.glyphs) {
+                if (GlyphTrials::sameForm(glyph, unwedged.glyphs.at(character)))
+                    continue;
+                const DrawnOnPlainLetter& on = drawn.at(character);
+                const EmbroideryFont::Glyph& as = font.glyphs.at(character);
+                std::vector<EmbroideryFont::Component> letter;
+                for (const auto& component : as.components)
+                    if (on.drawnAs[regionOf(component, on.accentedRegions)])
+                        letter.push_back(component);
+                wedged.glyphs.emplace(character,
+                                      composedOverLetter(glyph, character, on, letter, as.widenedBetweenLines));
+            }
+        // (The slivers beyond the cuts sew the wedge's foot out to its corner, where the rows
+        // fanning from its end stopped short of it: an accent so sewn may come nearer its letter
+        // only while it stands as clear as the catalog's accents do, 0.45 mm at 10 mm and 2.9 at
+        // 25, with a tenth of a millimetre to spare. Oswald's "è" and "ò" came to 2.7 mm.)
+        constexpr double kLeastGapAt10MM = 0.55, kLeastGapAt25MM = 3.0;
+        std::erase_if(wedged.glyphs, [&](const auto& entry) {
+            const GlyphReach mine = trials.reach(entry.first, entry.second),
+                             theirs = trials.reach(entry.first, font.glyphs.at(entry.first));
+            return (mine.at10.gapMM < theirs.at10.gapMM && mine.at10.gapMM < kLeastGapAt10MM) ||
+                   (mine.at25.gapMM < theirs.at25.gapMM && mine.at25.gapMM < kLeastGapAt25MM);
+        });
+        const EmbroideryFont seatedFont = font;
+        log << stem << ": accents' wedges sewn square between their ends in \""
+            << takeHeadsApartWhereTheySewBetter(font, seatedFont, wedged, trials, accentTerms) << "\"\n";
     }
     font.license = text;
     giveStableIds(font);
