@@ -27,6 +27,14 @@ Polyline rectangle(double x0, double y0, double x1, double y1)
     return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
 }
 
+// A bar of `width` centred on the origin, `length` long, turned `degrees` from the x axis.
+Polyline centredBar(double degrees, double length, double width)
+{
+    const double a = degrees * std::numbers::pi / 180;
+    const FPoint u{std::cos(a) * length / 2, std::sin(a) * length / 2}, v{-std::sin(a) * width / 2, std::cos(a) * width / 2};
+    return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}}, true};
+}
+
 Polyline circle(double cx, double cy, double r, int n = 72)
 {
     Polyline ring;
@@ -800,13 +808,6 @@ TEST(OutlineSatinConversion, BranchesEndAtTheSidesOfTheStrokeThroughTheirCrossin
 // it, and the other's legs end at its sides.
 TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
 {
-    // A bar of `width` through the origin, `length` long, turned `degrees` from the x axis.
-    auto bar = [](double degrees, double length, double width) {
-        const double a = degrees * std::numbers::pi / 180;
-        const FPoint u{std::cos(a) * length / 2, std::sin(a) * length / 2}, v{-std::sin(a) * width / 2, std::cos(a) * width / 2};
-        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
-                        true};
-    };
     struct Case {
         const char* name;
         double wide, narrow, wideDegrees, narrowDegrees;
@@ -819,7 +820,7 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
     constexpr double kLength = 24;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto regions = shape({bar(c.wideDegrees, kLength, c.wide), bar(c.narrowDegrees, kLength, c.narrow)});
+        const auto regions = shape({centredBar(c.wideDegrees, kLength, c.wide), centredBar(c.narrowDegrees, kLength, c.narrow)});
         auto converted = [&](bool straight) {
             OutlineSatinConversion::Options options;
             options.straightThroughCrossings = straight;
@@ -866,13 +867,6 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
 TEST(OutlineSatinConversion, OnlyAClearlyButNotMuchWiderDiagonalRunsStraightThrough)
 {
     constexpr double kLength = 24, kNarrow = 3.0, kWideDegrees = 50;
-    // A bar of `width` through the origin, `kLength` long, turned `degrees` from the x axis.
-    auto bar = [](double degrees, double width) {
-        const double a = degrees * std::numbers::pi / 180;
-        const FPoint u{std::cos(a) * kLength / 2, std::sin(a) * kLength / 2}, v{-std::sin(a) * width / 2, std::cos(a) * width / 2};
-        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
-                        true};
-    };
     struct Case {
         double wider; // the wide bar's width over the narrow one's
         bool through;
@@ -882,7 +876,7 @@ TEST(OutlineSatinConversion, OnlyAClearlyButNotMuchWiderDiagonalRunsStraightThro
     const std::vector<Case> cases = {{1.04, false}, {1.12, true}, {1.45, true}, {1.55, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wider);
-        const auto regions = shape({bar(kWideDegrees, c.wider * kNarrow), bar(180 - kWideDegrees, kNarrow)});
+        const auto regions = shape({centredBar(kWideDegrees, kLength, c.wider * kNarrow), centredBar(180 - kWideDegrees, kLength, kNarrow)});
         OutlineSatinConversion::Options options;
         options.straightThroughCrossings = true;
         const auto result = OutlineSatinConversion::convert(regions, options, "x");
@@ -912,15 +906,6 @@ TEST(OutlineSatinConversion, OnlyAClearlyButNotMuchWiderDiagonalRunsStraightThro
 TEST(OutlineSatinConversion, DiagonalsCrossingAtANarrowAngleRunOneStraightThrough)
 {
     constexpr double kLength = 24;
-    // A bar of `width` through the origin, `kLength` long, turned `degrees` from the x axis.
-    auto bar = [](double degrees, double width) {
-        const double cosine = std::cos(degrees * std::numbers::pi / 180), sine = std::sin(degrees * std::numbers::pi / 180);
-        Polyline outline{{}, true};
-        for (const FPoint corner : {FPoint{-kLength / 2, -width / 2}, FPoint{kLength / 2, -width / 2},
-                                    FPoint{kLength / 2, width / 2}, FPoint{-kLength / 2, width / 2}})
-            outline.points.push_back({cosine * corner.x - sine * corner.y, sine * corner.x + cosine * corner.y});
-        return outline;
-    };
     struct Case {
         const char* name;
         double wide, narrow, wideDegrees, narrowDegrees;
@@ -933,7 +918,7 @@ TEST(OutlineSatinConversion, DiagonalsCrossingAtANarrowAngleRunOneStraightThroug
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto regions = shape({bar(c.wideDegrees, c.wide), bar(c.narrowDegrees, c.narrow)});
+        const auto regions = shape({centredBar(c.wideDegrees, kLength, c.wide), centredBar(c.narrowDegrees, kLength, c.narrow)});
         // The longest row sewn across the crossing's centre (the origin).
         auto longestRowAtCentre = [&](bool straight) {
             OutlineSatinConversion::Options options;
@@ -968,15 +953,7 @@ TEST(OutlineSatinConversion, DiagonalsCrossingAtANarrowAngleRunOneStraightThroug
 TEST(OutlineSatinConversion, SlantedCrossingsJoinedAtOneNodeRunOneStrokeThrough)
 {
     constexpr double kLength = 20, kWidth = 2.8;
-    // A bar about the origin, at `degrees` off the x axis.
-    auto bar = [&](double degrees) {
-        const double a = degrees * 3.14159265358979323846 / 180;
-        const FPoint u{std::cos(a) * kLength / 2, std::sin(a) * kLength / 2};
-        const FPoint v{-std::sin(a) * kWidth / 2, std::cos(a) * kWidth / 2};
-        return Polyline{{{-u.x + v.x, -u.y + v.y}, {u.x + v.x, u.y + v.y}, {u.x - v.x, u.y - v.y}, {-u.x - v.x, -u.y - v.y}},
-                        true};
-    };
-    const auto regions = shape({bar(55), bar(125)});
+    const auto regions = shape({centredBar(55, kLength, kWidth), centredBar(125, kLength, kWidth)});
     for (const bool joined : {false, true}) {
         SCOPED_TRACE(joined ? "joined" : "forked");
         OutlineSatinConversion::Options options;

@@ -685,6 +685,23 @@ EmbroideryFont withoutCharacters(EmbroideryFont font, const std::set<std::string
     return font;
 }
 
+// A glyph of `character` from its components in sewing order, named after it ("é", "é 2", ...)
+// and trimmed before its first.
+EmbroideryFont::Glyph glyphOf(const std::string& character, double advance,
+                              std::vector<EmbroideryFont::Component> components, bool widenedBetweenLines)
+{
+    for (std::size_t i = 0; i < components.size(); ++i)
+        std::visit(
+            [&](auto& object) {
+                object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
+                object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
+            },
+            components[i].value);
+    EmbroideryFont::Glyph glyph(advance, std::move(components));
+    glyph.widenedBetweenLines = widenedBetweenLines;
+    return glyph;
+}
+
 // The accented letter `glyph` drawn on its plain letter (`on`) with `letter` sewn for the plain
 // letter's regions in it, where the first of its own components in those regions stood, its
 // components named and trimmed afresh.
@@ -703,16 +720,7 @@ EmbroideryFont::Glyph composedOverLetter(const EmbroideryFont::Glyph& glyph, con
         if (!std::exchange(placed, true))
             components.insert(components.end(), letter.begin(), letter.end());
     }
-    for (std::size_t i = 0; i < components.size(); ++i)
-        std::visit(
-            [&](auto& object) {
-                object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
-                object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
-            },
-            components[i].value);
-    EmbroideryFont::Glyph composed(glyph.advance, std::move(components));
-    composed.widenedBetweenLines = widenedBetweenLines;
-    return composed;
+    return glyphOf(character, glyph.advance, std::move(components), widenedBetweenLines);
 }
 
 // An accented letter is converted from its own outline, and sewn alone with its accent its
@@ -843,16 +851,7 @@ std::optional<EmbroideryFont::Glyph> withCedillaApart(const EmbroideryFont& font
         satins[i].rails = std::move(*columns[i]);
         components.emplace_back(std::move(satins[i]));
     }
-    for (std::size_t i = 0; i < components.size(); ++i)
-        std::visit(
-            [&](auto& object) {
-                object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
-                object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
-            },
-            components[i].value);
-    EmbroideryFont::Glyph rebuilt(glyph.advance, std::move(components));
-    rebuilt.widenedBetweenLines = plain->second.widenedBetweenLines;
-    return rebuilt;
+    return glyphOf(character, glyph.advance, std::move(components), plain->second.widenedBetweenLines);
 }
 
 // Cutting stems square below their hooked heads stands Bree Serif's spurred stems square, but
