@@ -183,6 +183,18 @@ Counts counted(const OutlineSatinConversion::Result& result)
     return counts;
 }
 
+// Crossing strokes converted with crossings run straight through or not: all satin, nothing lost.
+OutlineSatinConversion::Result convertedCrossing(const std::vector<PolygonGeometry::Region>& regions, bool straight)
+{
+    OutlineSatinConversion::Options options;
+    options.straightThroughCrossings = straight;
+    auto result = OutlineSatinConversion::convert(regions, options, "x");
+    const Counts counts = counted(result);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+    return result;
+}
+
 // How far a conversion's satin rows lean off square to their stroke: the mean (degrees) over
 // the rows read at `samples` shares of each satin's rails for which `strokeAt(a, b)` gives the
 // stroke's direction (a unit vector along it); a row it gives none for is not counted. `rows`
@@ -821,15 +833,6 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto regions = shape({centredBar(c.wideDegrees, kLength, c.wide), centredBar(c.narrowDegrees, kLength, c.narrow)});
-        auto converted = [&](bool straight) {
-            OutlineSatinConversion::Options options;
-            options.straightThroughCrossings = straight;
-            const auto result = OutlineSatinConversion::convert(regions, options, "x");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
-            return result;
-        };
         // The row sewn nearest the crossing's centre (the origin), its length.
         auto centreRow = [](const OutlineSatinConversion::Result& result) {
             double nearest = std::numeric_limits<double>::infinity(), length = 0;
@@ -852,7 +855,7 @@ TEST(OutlineSatinConversion, TheWiderDiagonalRunsStraightThroughACrossing)
                     most = std::max(most, std::min(satin->rails.left.length(), satin->rails.right.length()));
             return most;
         };
-        const auto paired = converted(false), straight = converted(true);
+        const auto paired = convertedCrossing(regions, false), straight = convertedCrossing(regions, true);
         EXPECT_GE(centreRow(paired), 1.25 * c.wide);
         EXPECT_LE(centreRow(straight), 1.3 * c.wide);
         EXPECT_LT(centreRow(straight), centreRow(paired) - 0.05);
@@ -921,12 +924,7 @@ TEST(OutlineSatinConversion, DiagonalsCrossingAtANarrowAngleRunOneStraightThroug
         const auto regions = shape({centredBar(c.wideDegrees, kLength, c.wide), centredBar(c.narrowDegrees, kLength, c.narrow)});
         // The longest row sewn across the crossing's centre (the origin).
         auto longestRowAtCentre = [&](bool straight) {
-            OutlineSatinConversion::Options options;
-            options.straightThroughCrossings = straight;
-            const auto result = OutlineSatinConversion::convert(regions, options, "x");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            const auto result = convertedCrossing(regions, straight);
             double most = 0;
             for (const auto& object : result.objects)
                 if (const auto* satin = object.as<SatinObject>())
