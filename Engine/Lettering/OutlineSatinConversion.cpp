@@ -7010,10 +7010,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         // (The centre line's chord over its length: the line veers off into the ends' corners.)
         constexpr double kStraightShare = 0.9;
         const auto& line = strokes[0].points;
-        double length = 0;
-        for (std::size_t i = 1; i < line.size(); ++i)
-            length += line[i].distance(line[i - 1]);
-        if (line.size() >= 2 && line.front().distance(line.back()) >= kStraightShare * length)
+        if (line.size() >= 2 && line.front().distance(line.back()) >= kStraightShare * pathLength(line))
             if (auto wedge = wedgeBetweenParallelEnds(region, cell, options)) {
                 std::vector<std::size_t> held;
                 for (const Piece& piece : pieces)
@@ -7253,6 +7250,16 @@ SatinRails reversed(SatinRails r)
     std::reverse(r.left.points.begin(), r.left.points.end());
     std::reverse(r.right.points.begin(), r.right.points.end());
     return r;
+}
+
+// The pieces of a column worked out on its rails run end to start (`reversed`), put back in
+// the column's own sewing order.
+std::vector<SatinRails> backInSewingOrder(std::vector<SatinRails> pieces)
+{
+    std::reverse(pieces.begin(), pieces.end());
+    for (SatinRails& piece : pieces)
+        piece = reversed(std::move(piece));
+    return pieces;
 }
 
 // The column's front or back end sewn to a point: the rail `leftRunsOn` names runs on to the
@@ -8108,12 +8115,7 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
             return;
         bestCount = count;
         bestOver = over;
-        if (back) {
-            std::reverse(pieces.begin(), pieces.end());
-            for (SatinRails& piece : pieces)
-                piece = reversed(std::move(piece));
-        }
-        best = std::move(pieces);
+        best = back ? backInSewingOrder(std::move(pieces)) : std::move(pieces);
     };
     for (const bool back : {false, true}) {
         const SatinRails rails = back ? reversed(column) : column;
@@ -8200,12 +8202,7 @@ std::vector<SatinRails> OutlineSatinConversion::partSlantedTopsOffStems(const Sa
                 };
                 std::vector<SatinRails> pieces{railsOf(std::move(topA), std::move(topB)),
                                                railsOf(std::move(stemA), std::move(stemB))};
-                if (back) {
-                    std::reverse(pieces.begin(), pieces.end());
-                    for (SatinRails& piece : pieces)
-                        piece = reversed(std::move(piece));
-                }
-                return pieces;
+                return back ? backInSewingOrder(std::move(pieces)) : pieces;
             }
         }
     return {column};
