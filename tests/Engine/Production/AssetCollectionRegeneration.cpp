@@ -685,6 +685,15 @@ EmbroideryFont withoutCharacters(EmbroideryFont font, const std::set<std::string
     return font;
 }
 
+// The component moved `dx` to the right.
+void moveSideways(EmbroideryFont::Component& component, double dx)
+{
+    forEachPolyline(component, [&](Polyline& line) {
+        for (auto& p : line.points)
+            p.x += dx;
+    });
+}
+
 // A glyph of `character` from its components in sewing order, named after it ("é", "é 2", ...)
 // and trimmed before its first.
 EmbroideryFont::Glyph glyphOf(const std::string& character, double advance,
@@ -746,10 +755,7 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
         std::vector<EmbroideryFont::Component> letter;
         for (auto component : plain->second.components)
             if (on.shared.contains(regionOf(component, on.plainRegions))) {
-                forEachPolyline(component, [&](Polyline& line) {
-                    for (auto& p : line.points)
-                        p.x += on.shift;
-                });
+                moveSideways(component, on.shift);
                 letter.push_back(std::move(component));
             }
         EmbroideryFont::Glyph composed =
@@ -831,10 +837,7 @@ std::optional<EmbroideryFont::Glyph> withCedillaApart(const EmbroideryFont& font
     const auto converted = OutlineSatinConversion::convert(cedilla, with.outline, character);
     std::vector<EmbroideryFont::Component> components;
     for (auto component : plain->second.components) {
-        forEachPolyline(component, [&](Polyline& line) {
-            for (auto& p : line.points)
-                p.x += shift;
-        });
+        moveSideways(component, shift);
         components.push_back(std::move(component));
     }
     std::vector<SatinObject> satins;
@@ -1510,12 +1513,10 @@ EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<
 // (the conversion's seatEndsAcrossStrokes); the letter's own columns as they are.
 EmbroideryFont::Glyph withAccentEndsSeated(EmbroideryFont::Glyph glyph, const DrawnOnPlainLetter& on, double shorterShare)
 {
-    std::vector<std::optional<SatinRails>> columns;
-    for (const auto& component : glyph.components)
-        columns.push_back(std::holds_alternative<SatinObject>(component.value) &&
-                                  !on.drawnAs[regionOf(component, on.accentedRegions)]
-                              ? std::optional<SatinRails>(std::get<SatinObject>(component.value).rails)
-                              : std::nullopt);
+    std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] && on.drawnAs[regionOf(glyph.components[i], on.accentedRegions)])
+            columns[i].reset();
     OutlineSatinConversion::seatEndsAcrossStrokes(columns, shorterShare);
     for (std::size_t i = 0; i < glyph.components.size(); ++i)
         if (columns[i])
@@ -3366,8 +3367,11 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         constexpr double kAccentShorterShare = 0.9, kAccentLeanSlackDegrees = 0.2;
         HeadsApartTerms accentTerms = kSeatedTerms;
         accentTerms.leanSlackDegrees = kAccentLeanSlackDegrees;
+        // (Which letters are drawn on which: the same before and after the trials below, which
+        // change no glyph's outline.)
+        const auto drawn = accentedLettersDrawnOnPlain(font, source, options);
         EmbroideryFont seated;
-        for (const auto& [character, on] : accentedLettersDrawnOnPlain(font, source, options))
+        for (const auto& [character, on] : drawn)
             seated.glyphs.emplace(character, withAccentEndsSeated(font.glyphs.at(character), on, kAccentShorterShare));
         const EmbroideryFont chosen = font;
         log << stem << ": accents' ends moved along their outline in \""
@@ -3381,7 +3385,6 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         wedgeOptions.outline.squareSlantedEnds = true;
         wedgeOptions.outline.wedgesBetweenParallelEnds = true;
         wedgeOptions.preserveKerning = false;
-        const auto drawn = accentedLettersDrawnOnPlain(font, source, options);
         wedgeOptions.characters.clear();
         for (const auto& [character, on] : drawn)
             wedgeOptions.characters += character;
