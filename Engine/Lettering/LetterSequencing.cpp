@@ -449,10 +449,15 @@ std::optional<FPoint> splitColumn(std::vector<DesignObject>& pieces, const Colum
     auto& b = *second.as<SatinObject>();
     a = satinStretch(whole, 0, at.fraction);
     b = satinStretch(whole, at.fraction, 1);
-    // Each part stops half a row short of the seam, so that the rows on either side of it lie
-    // a row apart, as in the whole column, not two on the seam.
-    a.parameters.endCompensationMM = -whole.parameters.density / 2;
-    b.parameters.startCompensationMM = -whole.parameters.density / 2;
+    // Each part stops a little short of the seam, so that no two rows lie on it. The rows of one
+    // column zigzag, each meeting the next at a rail; the rows either side of the seam do not
+    // meet, and parts stopping half the row spacing short left them three times as far apart
+    // across the column's middle as elsewhere, a slot of bare cloth (the slab of a slab serif
+    // "w" parted where its stem runs on up under it). Nearer than this, the rows beside the seam
+    // of a crossing diagonal lean (Bree Serif's "X").
+    constexpr double kSeamShortOfRows = 0.3;
+    a.parameters.endCompensationMM = -whole.parameters.density * kSeamShortOfRows;
+    b.parameters.startCompensationMM = -whole.parameters.density * kSeamShortOfRows;
     b.base.trimBefore.reset();
     b.base.jumpBefore.reset();
     const FPoint seam = pieceEnds(first)->end;

@@ -13,6 +13,7 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/SatinGenerator.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/LetteringLayout.h"
@@ -411,6 +412,54 @@ TEST(LetterSequencing, TravelDoesNotLieOnTopOfAStemAlreadySewn)
         EXPECT_LE(longest, 1.2) << "step " << k << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
     }
     EXPECT_NEAR(length, 10 + 10 + 4.8, 1e-6);
+}
+
+// The same "H": a stem parted at the crossbar is sewn as two columns, their rows zigzagging
+// from rail to rail. The rows either side of the seam do not meet at a rail as the rows of one
+// column do, and the parts stopped half the row spacing short of it: across the stem's middle
+// the rows either side lay three times as far apart as elsewhere, a slot of bare cloth
+// between the parts (Bree Serif's "w", its slab parted where its stem runs on up under it).
+// Now they lie at most two and a half times as far apart.
+TEST(LetterSequencing, AColumnPartedAtAJunctionLeavesNoSlotAtTheSeam)
+{
+    std::vector<DesignObject> pieces{
+        DesignObject(column({{{0.4, 0}, {0.4, -10}}, false}, {{{1.6, 0}, {1.6, -10}}, false})),
+        DesignObject(column({{{6.4, 0}, {6.4, -10}}, false}, {{{7.6, 0}, {7.6, -10}}, false})),
+        DesignObject(column({{{1.6, -4.5}, {6.4, -4.5}}, false}, {{{1.6, -5.5}, {6.4, -5.5}}, false}))};
+    ASSERT_TRUE(sequenceLetterPieces(pieces, FPoint{0, 0}).has_value());
+    int parted = 0;
+    for (const double middle : {1.0, 7.0}) {
+        // Where each piece's cover rows cross the stem's middle line (mm along the stem).
+        std::vector<double> crossings;
+        int crossed = 0;
+        for (const auto& piece : pieces) {
+            SatinObject satin = *piece.as<SatinObject>();
+            satin.parameters.underlay.kinds.clear();
+            const StitchBlock block = generateSatinStitches(satin);
+            const auto& records = block.stitches();
+            const std::size_t before = crossings.size();
+            for (std::size_t k = 1; k < records.size(); ++k) {
+                const double ax = records[k - 1].point.x / 10.0, bx = records[k].point.x / 10.0;
+                if (records[k].kind != Stitch::Kind::stitch || (ax - middle) * (bx - middle) >= 0)
+                    continue;
+                const double ay = records[k - 1].point.y / 10.0, by = records[k].point.y / 10.0;
+                crossings.push_back(ay + (by - ay) * (middle - ax) / (bx - ax));
+            }
+            crossed += crossings.size() > before ? 1 : 0;
+        }
+        if (crossed < 2)
+            continue;
+        ++parted;
+        std::sort(crossings.begin(), crossings.end());
+        std::vector<double> gaps;
+        for (std::size_t k = 1; k < crossings.size(); ++k)
+            gaps.push_back(crossings[k] - crossings[k - 1]);
+        ASSERT_GE(gaps.size(), 3u);
+        const double widest = *std::max_element(gaps.begin(), gaps.end());
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        EXPECT_LE(widest, 2.5 * gaps[gaps.size() / 2]) << "stem at " << middle;
+    }
+    EXPECT_GE(parted, 1);
 }
 
 } // namespace

@@ -1168,12 +1168,14 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // its bowl round the neck's top and fanned the rows of the bowl's end across its terminal, and
 // its neck's rows ran diagonally from the hook's outer corner up to the bowl (14 at 25 mm and 2
 // at 10 mm, 9.1° and 9.6°); sewn as its "c", the cedilla converted alone and its neck paired
-// from the bowl's foot, it lays none (6.1° and 5.0°).
+// from the bowl's foot, it lays none (6.1° and 5.0°). Oswald's "ç", its hook's drop parted
+// off its bend (20° round the bracket, the neck run through), lays 3 where 4 (none at 10 mm
+// where 2) but leans 9.0° at 10 mm where 6.5: held looser for it.
 TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"ç", 7.8, 9.3, 5}}},
+        {"quillmarsh-catalog-oswald-1", {{"ç", 9.1, 8.2, 3}}},
         {"quillmarsh-catalog-lora-1", {{"ç", 9.7, 8.6, 4}}},
         {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 8.0, 8.2, 3}}},
@@ -1317,12 +1319,14 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 // here, the most lean (degrees, at 10 and 25 mm) and overlong stitches at 25 mm. (The "X", its
 // slab serifs then parted off its diagonals' ends along their undersides, lays none (1 at 10
 // mm), its slabs' rows no longer reaching up into the diagonals; its wedges' rows, square to
-// the diagonals beside the slabs' upright ones, lean it 10.3° at 10 mm where 9.8, held so.)
+// the diagonals beside the slabs' upright ones, lean it 10.3° at 10 mm where 9.8, held so;
+// 10.31° since a column parted at a junction stops nearer the seam, the rows beside the
+// crossing's seam leaning a little more.)
 TEST(CatalogFontSewing, TheWiderStrokeRunsStraightThroughACrossing)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"X", 10.3, 5.0, 0}, {"&", 7.7, 6.0, 3}}},
+        {"quillmarsh-catalog-breeserif-1", {{"X", 10.35, 5.0, 0}, {"&", 7.7, 6.0, 3}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"&", 11.3, 11.5, 1}}},
     };
     expectLeanAtMost(most);
@@ -1959,7 +1963,9 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // its slanted stems' tops: none there with the stems run on up under the slabs, their ends
 // sewn apart, but the legs' underlay, stepped along the longer legs, crosses the seam of its
 // bottom right vertex where it did not, 5 layers there where 4 (held looser for it; the rows
-// lie there as before). Noto Serif's "M", its hairline butted against the thick leg running
+// lie there as before). Bree Serif's "w" laid 4, 3 where its slabs' rows reached down into
+// its slanted stems' tops; its stems run on up under its slabs, their ends sewn apart, 1 (at
+// its middle apex), piling 6 layers where 5. Noto Serif's "M", its hairline butted against the thick leg running
 // through its point, fanned the hairline's end from the crotch to lie along the thick leg's
 // side, 18 (up to 6.4 mm); that end sewn to the point, 6. Noto Sans's "M" sewed its bottom vertex down
 // from the crotch in rows fanning below it, 11 (up to 4.9 mm), kept so because parted its
@@ -1984,6 +1990,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-barlowsemicondensed-1", "W", 1, 4},
         {"quillmarsh-catalog-oswald-1", "w", 3, 7},
         {"quillmarsh-catalog-breeserif-1", "W", 3, 5},
+        {"quillmarsh-catalog-breeserif-1", "w", 1, 6},
         {"quillmarsh-catalog-notoserif-1", "M", 7, 5},
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
