@@ -8139,6 +8139,43 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
     return best;
 }
 
+SatinRails OutlineSatinConversion::ballTipSlid(const SatinRails& column, std::size_t count)
+{
+    constexpr double kPointedShare = 0.15; // of the column's widest span: the rails meet at the end
+    constexpr double kRoundTipDegrees = 135.0; // and leave it nearly opposite ways, on the ball's round
+    const double widest = widestSpan(column);
+    if (count == 0 || !(widest > 0))
+        return column;
+    for (const bool back : {false, true}) {
+        SatinRails rails = back ? reversed(column) : column;
+        auto& l = rails.left.points;
+        auto& r = rails.right.points;
+        // (Each rail's way off the tip, taken to its first point clear of it.)
+        auto away = [&](const std::vector<FPoint>& rail) {
+            for (const FPoint& p : rail)
+                if (p.distance(rail.front()) > kPointedShare * widest)
+                    return sub(p, rail.front());
+            return FPoint{0, 0};
+        };
+        const FPoint awayL = away(l), awayR = away(r);
+        if (l.size() < 2 || r.size() < 2 || l.front().distance(r.front()) > kPointedShare * widest ||
+            widest <= l.back().distance(r.back()) || norm(awayL) == 0 || norm(awayR) == 0 ||
+            angleBetween(awayL, awayR) < kRoundTipDegrees)
+            continue;
+        // (Back along the shorter rail, onto the longer, the tip still a point.)
+        const bool leftShorter = rails.left.length() < rails.right.length();
+        auto& from = leftShorter ? l : r;
+        auto& onto = leftShorter ? r : l;
+        if (from.size() < count + 2)
+            return column;
+        onto.insert(onto.begin(), std::make_reverse_iterator(from.begin() + std::ptrdiff_t(count) + 1),
+                    std::make_reverse_iterator(from.begin() + 1));
+        from.erase(from.begin(), from.begin() + std::ptrdiff_t(count));
+        return back ? reversed(std::move(rails)) : rails;
+    }
+    return column;
+}
+
 std::vector<SatinRails> OutlineSatinConversion::partSlantedTopsOffStems(const SatinRails& column)
 {
     constexpr double kCornerDegrees = 45.0; // the slant turns at least this sharply down the side

@@ -422,6 +422,15 @@ std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedD
 // pieces in sewing order; the column alone where it ends in no ball.
 std::vector<SatinRails> partBallsOffEnds(const SatinRails& column);
 
+// A column ending at a point in a ball wider than its other end (the ball of an opening quote
+// cut off its stroke across the neck, its rails meeting far round the ball's side) with the
+// tip moved `count` of its shorter rail's points back round the ball onto the longer rail, the
+// end still a point: the ball's rows fan from the neck's inner corner round the ball, where
+// they turned to lie along it towards the tip. The column as it is where it ends in no such
+// ball or its shorter rail would keep fewer than two points (the caller judges whether the
+// letter sews better so).
+SatinRails ballTipSlid(const SatinRails& column, std::size_t count);
+
 // A column whose end rises to a point (or nearly) over a slanted top, one rail running up the
 // slant from the corner where it turns sharply down the stroke's side (the top of a serif "n",
 // its spur butted against the stem's side under the slant), parted square across the stroke

@@ -3488,6 +3488,54 @@ TEST(OutlineSatinConversion, BallsCurlingInPastANotchPartedOffTheirColumns)
     }
 }
 
+// The ball of Noto Serif's opening quote at 25 mm, cut off its stroke across the neck: its rails
+// run from the neck round either side of the ball to a tip far round its side, the inner one
+// under half as long as the other, and the rows paired along them turned to lie along the ball
+// towards the tip, up to 4.55 long. The tip moved three points back round the ball is still a
+// point, further up the inner side, the neck and the outline as they were, and no row as long.
+// Run the other way, the tip moves so too. A tip at a corner (a tail's slanted end), a taper
+// wider at its open end and a move that would leave a rail one point stay as they are.
+TEST(OutlineSatinConversion, BallTipsSlidRoundTheirBalls)
+{
+    const SatinRails ball = openRails(
+        {{5.209, -19.325}, {5.972, -18.9}, {6.275, -18.678}, {6.548, -18.417}, {6.762, -18.094}, {6.89, -17.686},
+         {6.933, -17.192}, {6.859, -16.585}, {6.620, -16.052}},
+        {{1.994, -18.731}, {1.961, -18.172}, {2.011, -17.479}, {2.162, -16.868}, {2.414, -16.341}, {2.766, -15.896},
+         {3.186, -15.559}, {3.641, -15.319}, {4.132, -15.174}, {4.657, -15.126}, {5.272, -15.184}, {5.808, -15.359},
+         {6.268, -15.651}, {6.620, -16.052}});
+    ASSERT_GT(widestSpan(ball), 4.5);
+    auto ringPoints = [](const SatinRails& rails) {
+        std::vector<std::pair<double, double>> out;
+        for (const auto* rail : {&rails.left, &rails.right})
+            for (const FPoint p : rail->points)
+                out.emplace_back(p.x, p.y);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    for (const bool tipLast : {true, false}) {
+        SCOPED_TRACE(tipLast ? "tip last" : "tip first");
+        const SatinRails column = tipLast ? ball : runBackwards(ball);
+        const SatinRails slid = OutlineSatinConversion::ballTipSlid(column, 3);
+        const FPoint tip = FPoint(6.89, -17.686);
+        EXPECT_EQ(tipLast ? slid.left.points.back() : slid.left.points.front(), tip);
+        EXPECT_EQ(tipLast ? slid.right.points.back() : slid.right.points.front(), tip);
+        EXPECT_EQ(tipLast ? slid.left.points.front() : slid.left.points.back(),
+                  tipLast ? column.left.points.front() : column.left.points.back());
+        EXPECT_EQ(tipLast ? slid.right.points.front() : slid.right.points.back(),
+                  tipLast ? column.right.points.front() : column.right.points.back());
+        EXPECT_EQ(ringPoints(slid), ringPoints(column));
+        EXPECT_LT(widestSpan(slid), 4.4);
+        EXPECT_EQ(OutlineSatinConversion::ballTipSlid(column, 8), column);
+    }
+    const SatinRails tail = openRails({{3.9, -23.0}, {4.6, -23.6}, {5.5, -24.2}, {6.5, -24.6}, {7.7, -25.0}},
+                                      {{4.9, -22.0}, {5.6, -22.5}, {6.6, -22.9}, {7.7, -23.2}, {7.7, -25.0}});
+    ASSERT_GT(widestSpan(tail), 1.5);
+    const SatinRails taper = openRails({{0, 0}, {1, -1}, {4, -1}, {8, -1}}, {{0, 0}, {1, 1}, {4, 1}, {8, 1}});
+    for (const SatinRails& whole : {tail, taper})
+        EXPECT_EQ(OutlineSatinConversion::ballTipSlid(whole, 2), whole);
+}
+
 // The bend of DropsPartedOffTheirBends parted at one turn of its bracket, the stroke at the
 // column's start run through the corner (the top drop of Lora's "z", whose parting with the rows
 // least over their strokes, further round the bracket, laid the drop's last row along the arm's

@@ -3249,6 +3249,26 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeHeadsApartWhereTheySewBetter(font, was, bareBalls, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .leanSlackDegrees = 1.0})
             << "\"\n";
+        // Then each glyph whose columns ending at a point on a ball, the tip moved one, two or
+        // three of its shorter rail's points back round the ball, sew it better takes them so,
+        // judged as the balls are: the ball's rows fan from the neck's inner corner round the
+        // ball, where from a tip far round its side they turned to lie along it (Noto Serif's
+        // opening quote, its ball cut off its stroke at the neck and turned the other way up from
+        // its comma's, 8 cover stitches overlong at 25 mm, 2 with the tip moved three points;
+        // its "a", the ball of its terminal so, none at 10 or 25 mm where 1 each, 8.1 degrees at
+        // 25 mm against 7.7).
+        const EmbroideryFont untipped = font;
+        for (const std::size_t count : {1u, 2u, 3u}) {
+            EmbroideryFont tipped = withoutBuiltOnPlain(untipped);
+            for (auto& [character, glyph] : tipped.glyphs)
+                for (auto& component : glyph.components)
+                    if (auto* satin = std::get_if<SatinObject>(&component.value))
+                        satin->rails = OutlineSatinConversion::ballTipSlid(satin->rails, count);
+            log << stem << ": balls' tips moved " << count << " points round in \""
+                << takeHeadsApartWhereTheySewBetter(font, untipped, tipped, trials,
+                                                    HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+                << "\"\n";
+        }
         // Then each glyph whose stems' slanted tops, parted square across the stem from the
         // corner where the slant turns down its side, sew it better takes them so, judged as the
         // balls are: the stem's rows run level up to the corner, where one column paired the

@@ -1168,9 +1168,11 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // its bowl round the neck's top and fanned the rows of the bowl's end across its terminal, and
 // its neck's rows ran diagonally from the hook's outer corner up to the bowl (14 at 25 mm and 2
 // at 10 mm, 9.1° and 9.6°); sewn as its "c", the cedilla converted alone and its neck paired
-// from the bowl's foot, it lays none (6.1° and 5.0°). Oswald's "ç", its hook's drop parted
-// off its bend (20° round the bracket, the neck run through), lays 3 where 4 (none at 10 mm
-// where 2) but leans 9.0° at 10 mm where 6.5: held looser for it.
+// from the bowl's foot, it lays none (6.1° and 5.0°). Noto Serif's "ç" laid 2 (7.5° and 7.7°)
+// until the tip of its upper terminal's ball was moved back round the ball: none (7.3° and 7.3°).
+// Oswald's "ç", its hook's drop parted off its bend (20° round the bracket, the neck run
+// through), lays 3 where 4 (none at 10 mm where 2) but leans 9.0° at 10 mm where 6.5: held
+// looser for it.
 TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
 {
     registerLetteringGeneration();
@@ -1178,7 +1180,7 @@ TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
         {"quillmarsh-catalog-oswald-1", {{"ç", 9.1, 8.2, 3}}},
         {"quillmarsh-catalog-lora-1", {{"ç", 9.7, 8.6, 4}}},
         {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
-        {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 8.0, 8.2, 3}}},
+        {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 7.5, 7.5, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
         {"quillmarsh-catalog-breeserif-1", {{"ç", 6.6, 5.5, 0}}},
     };
@@ -1523,21 +1525,26 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // Its "y", whose tail curls in past a notch into the ball, fanned its rows from the notch across
 // the whole ball, 6 stitches overlong at 25 mm; the ball parted off across it from beside the
 // notch and sewn without underlay, its rows across the ball, 3 (so its "ý" and "ÿ"), the stroke
-// between the neck and the parting fanned round the notch, 5 layers at 10 mm against 4.
+// between the neck and the parting fanned round the notch, 5 layers at 10 mm against 4; the
+// ball's tip moved back round the ball three points, 2.
 // Noto Serif's "f", its comma and its closing quote ran their rows along the ball at the end
 // of the hook or the tail, at 25 mm 7, 6 and 7 stitches longer than the ball is wide (1 each at
 // 10 mm); parted so, none at either size. Its "r", its ball parted and sewn without underlay,
-// leans 8.1° at 10 and 25 mm against 8.0° and 7.9°.
+// leans 8.1° at 10 and 25 mm against 8.0° and 7.9°. Its opening quote, the comma turned the
+// other way up, its ball cut off its stroke at the neck, paired its ball's rails to a tip far
+// round the ball's side, the rows turning to lie along the ball: 8 at 25 mm (7.4° and 14.6°);
+// its tip moved back round the ball three points, 2 (6.4° and 13.6°).
 TEST(CatalogFontSewing, BallTerminalsSewTheirRowsAcrossTheBall)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-lora-1",
-                       {{"J", 7.4, 4.8, 0}, {"y", 8.0, 5.6, 3}, {"ý", 8.0, 5.6, 3}, {"ÿ", 8.0, 5.6, 3}}},
-                      {"quillmarsh-catalog-notoserif-1", {{"f", 7.9, 4.8, 0}, {",", 8.0, 7.3, 0}, {"’", 8.4, 7.2, 0}}}});
+                       {{"J", 7.4, 4.8, 0}, {"y", 8.0, 5.6, 2}, {"ý", 8.0, 5.6, 2}, {"ÿ", 8.0, 5.6, 2}}},
+                      {"quillmarsh-catalog-notoserif-1",
+                       {{"f", 7.9, 4.8, 0}, {",", 8.0, 7.3, 0}, {"’", 8.4, 7.2, 0}, {"‘", 6.5, 13.7, 2}}}});
     for (const auto& font : catalogFonts()) {
         if (font.id != "quillmarsh-catalog-notoserif-1")
             continue;
-        for (const std::string glyph : {"f", ",", "’"}) {
+        for (const std::string glyph : {"f", ",", "’", "‘"}) {
             EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
         }
     }
@@ -1685,7 +1692,10 @@ TEST(CatalogFontSewing, HeadsOverABracketAreCutOffUnderTheirSpurs)
 // Serif's "a" 14.6° at 25 mm. Cut square where their rows lean, each part pairing its own rails,
 // they stand as held here (degrees, at 10 and 25 mm): "B" 8.1° and 6.4°, "s" 7.8° and 5.6°, "c"
 // 8.0° and 5.8°, "S" 8.5° and 7.4°, Noto Serif's "a" 10.3° and 8.9°; its tail parted off the
-// foot of its stem, 8.4° and 7.7°, 1 stitch over 25 mm too long (3 before). Noto Serif's "w" leaned
+// foot of its stem, 8.4° and 7.7°, 1 stitch over 25 mm too long (3 before); the tip of its
+// terminal's ball moved back round the ball, none at 10 or 25 mm, its terminal's rows fanning
+// from the neck across the ball where they lay along it, which reads 8.1° at 25 mm (held the
+// more for it, at 8.2°; so its "à" and "á"). Noto Serif's "w" leaned
 // 16.9° and 13.9°, its hairline leg sewn in one column with the vertex below it and the apex
 // above, the apex's mitre running almost along the leg; its apex sewn apart and its columns cut
 // where their rows lean, 9.1° and 7.8°, with 25 stitches over 25 mm longer than the stroke they
@@ -1704,7 +1714,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.5, 8.0}, {"a", 8.5, 7.8, 1}, {"à", 8.7, 7.8, 1}, {"á", 8.4, 7.8, 1}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
+         {{"w", 9.5, 8.0}, {"a", 8.5, 8.2, 0}, {"à", 8.7, 8.2, 0}, {"á", 8.4, 8.2, 0}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
           {"u", 8.1, 6.2, 2}, {"ù", 8.4, 6.2, 3}, {"ú", 8.3, 6.2, 3}, {"û", 8.8, 6.2, 2},
           {"ü", 7.9, 6.0, 2}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 9.7, 10.0, 0}}},
