@@ -1381,9 +1381,17 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         // one at to the last: the steps before and after are those of the order mended,
         // costed once per order. The costs only grow along an order, so a candidate whose
         // first steps already reach the order's cost is refused as it would be costed in full.)
+        // (Where a mend ends on a round that takes no move, every move was costed against the
+        // order as it stays, as far as polishing costs it: the first move that polishing would
+        // take is kept, so that polishing that order takes it without costing them all again.)
+        struct LastRound {
+            bool tookNone = false;
+            std::optional<std::pair<Order, double>> polishing;
+        };
         std::vector<CostSoFar> costs;
         Order candidate;
-        auto mend = [&](Order& mended, double& mendedTotal, double dearestMended, double worth) {
+        auto mend = [&](Order& mended, double& mendedTotal, double dearestMended, double worth,
+                        LastRound* ending = nullptr, const LastRound* before = nullptr) {
             double dearest = 0;
             int dearSteps = 0;
             auto costMended = [&] {
@@ -1393,11 +1401,23 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 dearest = so.dearest;
                 dearSteps = so.dearSteps;
             };
+            if (ending)
+                *ending = {};
+            int round = 0;
+            if (before && before->tookNone && worth == kWorthPolishing && dearestMended == 0) {
+                // (Polishing: the first round takes the move kept, or none.)
+                if (!before->polishing)
+                    return dearestMended;
+                mended = before->polishing->first;
+                mendedTotal = before->polishing->second;
+                round = 1;
+            }
             costMended();
-            for (int round = 0; dearest >= dearestMended && round < 24; ++round) {
+            for (; dearest >= dearestMended && round < 24; ++round) {
                 // (A move is taken only for a gain worth at least this much.)
                 const double enough = mendedTotal - std::min(worth, kWorthPolishing);
                 bool improved = false;
+                std::optional<std::pair<Order, double>> polishing;
                 for (std::size_t length = 1; length <= 3 && !improved; ++length)
                     for (std::size_t at = 0; at + length <= n && !improved; ++at) {
                         bool turnable = true;
@@ -1429,6 +1449,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                                     first == 0 ? costOn(placed, 1, firstPlaced(placed), enough, nullptr, last, &costs)
                                                : costOn(placed, first, costs[first - 1], enough, nullptr, last, &costs);
                                 const double total = finished(placed, so);
+                                if (ending && !polishing && total < mendedTotal - kWorthPolishing) {
+                                    polishing.emplace(Order{}, total);
+                                    for (std::size_t j = 0; j < n; ++j)
+                                        polishing->first.push_back(placed(j));
+                                }
                                 if (total < mendedTotal - worth ||
                                     (so.dearSteps < dearSteps && total < mendedTotal - kWorthPolishing)) {
                                     mendedTotal = total;
@@ -1441,8 +1466,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                                 }
                             }
                     }
-                if (!improved)
+                if (!improved) {
+                    if (ending)
+                        *ending = {true, std::move(polishing)};
                     break;
+                }
                 costMended();
             }
             return dearest;
@@ -1452,13 +1480,14 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         // led the cheapest one where no move of a few pieces mends it.
         // One of those taken is then freed of any travel a move saves (a piece reached by
         // travel there and back).
-        const double dearest = mend(best, bestTotal, kMendedStepCost, kWorthMending);
+        LastRound lastOfBest, lastOfFound;
+        const double dearest = mend(best, bestTotal, kMendedStepCost, kWorthMending, &lastOfBest);
         bool other = false;
         double bestDearest = dearest;
         if (dearest >= kMendedStepCost)
             for (std::size_t k = 1; k < std::min(found.size(), kMendedOrders + 1); ++k) {
                 auto& [total, order] = found[found.size() - 1 - k];
-                const double dearestFound = mend(order, total, kMendedStepCost, kWorthMending);
+                const double dearestFound = mend(order, total, kMendedStepCost, kWorthMending, &lastOfFound);
                 // An order without such a step is taken over one with, whatever it costs.
                 const bool clears = dearestFound < kMendedStepCost && bestDearest >= kMendedStepCost;
                 const bool cheaper = total < bestTotal - kWorthMending &&
@@ -1468,10 +1497,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     bestDearest = dearestFound;
                     best = order;
                     other = true;
+                    lastOfBest = std::move(lastOfFound);
                 }
             }
         if (other || polished)
-            mend(best, bestTotal, 0, kWorthPolishing);
+            mend(best, bestTotal, 0, kWorthPolishing, nullptr, &lastOfBest);
         dearestStep = 0;
         orderCost(best, std::numeric_limits<double>::infinity(), &dearestStep);
         return true;
