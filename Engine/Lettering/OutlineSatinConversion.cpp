@@ -6421,6 +6421,14 @@ SatinRails turnedRound(SatinRails r)
     return r;
 }
 
+// Which way a column's rows run round from its start to its end (the side its left rail lies on).
+bool leftHanded(const SatinRails& r)
+{
+    const FPoint start = scaled(add(r.left.points.front(), r.right.points.front()), 0.5);
+    const FPoint end = scaled(add(r.left.points.back(), r.right.points.back()), 0.5);
+    return cross(sub(end, start), sub(r.left.points.front(), r.right.points.front())) > 0;
+}
+
 // The leg's rails turned to end at the vertex, its left rail at the outer corner.
 SatinRails turnedToVertex(SatinRails r, const VertexLeg& leg)
 {
@@ -7594,7 +7602,7 @@ std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRai
 }
 
 void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM,
-                                                  bool downBrackets, bool uprightOnly)
+                                                  bool downBrackets, bool uprightOnly, bool sidesRunOn)
 {
     // A stem's end meets a cut in the foot's rail within this of its corners; the notch is at
     // most this share of the stem's width deep; a side's first step out of the cut runs within
@@ -7611,6 +7619,9 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
     constexpr double kPastLevelShare = 0.02;
     // (Upright only: a stem standing within this of square on the baseline.)
     constexpr double kUprightDegrees = 5.0;
+    // (Sides run on: the foot's rail runs on along a stem's side while its steps run within
+    // this of the side's line.)
+    constexpr double kSideDegrees = 6.0;
     const double standsDegrees = uprightOnly ? kUprightDegrees : kStandsDegrees;
     // A foot whose rails start together at the stem's near corner, where a bowl's end meets the
     // stem (the foot of a "u" or a "d" under its stem, its rails running from the crotch along the
@@ -7735,9 +7746,27 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         FPoint level;
                         std::ptrdiff_t next = 0;
                     };
+                    // Where the foot's rail, leaving the stem's corner at `corner`, stops running
+                    // straight on along the stem's side (the corner itself without `sidesRunOn`):
+                    // the stem cut short of a foot it meets at a corner, the rail carrying its
+                    // side on up to the foot's top, is the stem's own.
+                    auto sideRunsTo = [&](std::size_t corner, int way) {
+                        if (!sidesRunOn)
+                            return corner;
+                        const bool atL = (corner == k - 1) == leftFirst;
+                        const FPoint outward = atL ? sub(cornerL, nextL) : sub(cornerR, nextR);
+                        std::size_t i = corner;
+                        while (way < 0 ? i > 0 : i + 1 < p.size()) {
+                            const std::size_t j = way < 0 ? i - 1 : i + 1;
+                            if (angleBetween(sub(p[j], p[i]), outward) > kSideDegrees)
+                                break;
+                            i = j;
+                        }
+                        return i;
+                    };
                     auto levelAlong = [&](std::size_t corner, int way, FPoint down, double depth) -> std::optional<Side> {
                         Side side;
-                        const FPoint origin = p[corner];
+                        const FPoint origin = p[corner], reachFrom = p[sideRunsTo(corner, way)];
                         if (depth <= 1e-9) {
                             side.level = origin;
                             side.next = std::ptrdiff_t(corner) + way;
@@ -7748,7 +7777,7 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                                 return std::nullopt;
                             const std::size_t j = way < 0 ? i - 1 : i + 1;
                             const double di = dot(sub(p[i], origin), down), dj = dot(sub(p[j], origin), down);
-                            if (p[j].distance(origin) > width / 2 || dj < di)
+                            if (p[j].distance(reachFrom) > width / 2 || dj < di)
                                 return std::nullopt;
                             if (dj >= depth - 1e-9) {
                                 const double t = dj - di > 0 ? (depth - di) / (dj - di) : 1;
@@ -7805,12 +7834,13 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         const double steep = std::tan(kBracketDegrees * kPi / 180);
                         auto bracketDepth = [&](std::size_t corner, int way) {
                             double depth = 0;
+                            const std::size_t from = sideRunsTo(corner, way);
                             for (std::size_t i = corner; way < 0 ? i > 0 : i + 1 < p.size();) {
                                 const std::size_t j = way < 0 ? i - 1 : i + 1;
                                 const FPoint step = sub(p[j], p[i]);
                                 const double fall = dot(step, down);
                                 if (fall <= 0 || fall < steep * std::fabs(dot(step, along)) ||
-                                    p[j].distance(p[corner]) > width / 2)
+                                    p[j].distance(p[from]) > width / 2)
                                     break;
                                 depth += fall;
                                 i = j;
@@ -7832,12 +7862,18 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                             return depth < 0 && depth >= -kPastLevelShare * width ? 0.0 : depth;
                         };
                         const double depthBefore = depthOf(heightBefore), depthAfter = depthOf(heightAfter);
+                        // (How far each side runs on down the stem's own side does not count as bracket.)
+                        const double sideBefore = dot(sub(p[sideRunsTo(k - 1, -1)], p[k - 1]), down),
+                                     sideAfter = dot(sub(p[sideRunsTo(k, +1)], p[k]), down);
                         if (std::max(depthBefore, depthAfter) < kShallowestMM || std::min(depthBefore, depthAfter) < 0 ||
-                            std::max(depthBefore, depthAfter) > kDeepestBracketShare * width)
+                            std::max(depthBefore - sideBefore, depthAfter - sideAfter) > kDeepestBracketShare * width)
                             continue;
                         lower = levelAlong(k - 1, -1, down, depthBefore);
                         upper = levelAlong(k, +1, down, depthAfter);
-                        if (lower && upper && lower->level.distance(upper->level) > kWidestEndShare * width)
+                        // (Sides run on, a slanted stem's end is held to its width along the level.)
+                        const double across =
+                            sidesRunOn ? width / std::max(std::fabs(dot(unit(inward), down)), 0.5) : width;
+                        if (lower && upper && lower->level.distance(upper->level) > kWidestEndShare * across)
                             continue;
                     }
                     if (!lower || !upper)
@@ -8274,12 +8310,6 @@ std::vector<SatinRails> OutlineSatinConversion::partHeadOverStem(const std::vect
                                                                 std::size_t index, double nearMM)
 {
     const SatinRails& head = *columns[index];
-    // Which way a column's rows run round from its start to its end (the side its left rail lies on).
-    auto handed = [](const SatinRails& r) {
-        const FPoint start = scaled(add(r.left.points.front(), r.right.points.front()), 0.5);
-        const FPoint end = scaled(add(r.left.points.back(), r.right.points.back()), 0.5);
-        return cross(sub(end, start), sub(r.left.points.front(), r.right.points.front())) > 0;
-    };
     for (const bool fromEnd : {false, true})
         for (const bool topLeft : {true, false}) {
             // The head turned to run from the spur's tip to the corner over the stem's end.
@@ -8337,13 +8367,159 @@ std::vector<SatinRails> OutlineSatinConversion::partHeadOverStem(const std::vect
             SatinRails spur = topLeft ? SatinRails{Polyline{spurTop, false}, Polyline{spurUnder, false}}
                                       : SatinRails{Polyline{spurUnder, false}, Polyline{spurTop, false}};
             SatinRails stemTop{Polyline{outer, false}, Polyline{inner, false}};
-            if (handed(stemTop) != handed(turned))
+            if (leftHanded(stemTop) != leftHanded(turned))
                 std::swap(stemTop.left, stemTop.right);
             if (fromEnd)
                 return {turnedRound(std::move(stemTop)), turnedRound(std::move(spur))};
             return {std::move(spur), std::move(stemTop)};
         }
     return {head};
+}
+
+std::vector<SatinRails> OutlineSatinConversion::runLegOnThroughVertex(const std::vector<std::optional<SatinRails>>& columns,
+                                                                     std::size_t index, double nearMM)
+{
+    const SatinRails& vertex = *columns[index];
+    std::vector<FPoint> ring = ringOf(vertex).points;
+    for (std::size_t i = 0; i < ring.size() && ring.size() > 1;)
+        if (ring[i].distance(ring[(i + 1) % ring.size()]) <= 1e-9)
+            ring.erase(ring.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    const std::size_t n = ring.size();
+    if (n < 5)
+        return {vertex};
+    auto nearestOnRing = [&](FPoint p) {
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            if (ring[i].distance(p) < ring[at].distance(p))
+                at = i;
+        return at;
+    };
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k == index || !columns[k] || columns[k]->left.points.size() < 2 || columns[k]->right.points.size() < 2)
+            continue;
+        for (const bool front : {true, false})
+            for (const bool innerLeft : {true, false}) {
+                // The leg's end: its outer corner and its inner one, both on the vertex's outline
+                // next to each other, and the leg's inner side's way on into the vertex.
+                const auto& in = innerLeft ? columns[k]->left.points : columns[k]->right.points;
+                const auto& out = innerLeft ? columns[k]->right.points : columns[k]->left.points;
+                const FPoint innerCorner = front ? in.front() : in.back(), outerCorner = front ? out.front() : out.back();
+                const double width = innerCorner.distance(outerCorner);
+                if (width <= 2 * nearMM)
+                    continue;
+                const std::size_t b = nearestOnRing(innerCorner), a = nearestOnRing(outerCorner);
+                if (ring[b].distance(innerCorner) > nearMM || ring[a].distance(outerCorner) > nearMM)
+                    continue;
+                // The outline runs from the inner corner on round the outer one (`way`), the
+                // other way into the crotch.
+                int way = 0;
+                if (a == (b + 1) % n)
+                    way = 1;
+                else if (b == (a + 1) % n)
+                    way = -1;
+                else
+                    continue;
+                // The inner side's last stretch, up to a width back from the end.
+                std::size_t back = front ? 1 : in.size() - 2;
+                const int inward = front ? 1 : -1;
+                while (back > 0 && back + 1 < in.size() && in[back].distance(innerCorner) < width)
+                    back = std::size_t(std::ptrdiff_t(back) + inward);
+                const FPoint along = unit(sub(innerCorner, in[back]));
+                if (norm(along) == 0)
+                    continue;
+                const FPoint normal = perpendicular(along);
+                const FPoint origin = ring[b];
+                auto off = [&](FPoint p) { return dot(sub(p, origin), normal); };
+                // Where the inner side, run on, leaves the vertex: its furthest crossing of the outline.
+                double furthest = nearMM;
+                std::optional<std::pair<std::size_t, FPoint>> exit;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const FPoint p = ring[i], q = ring[(i + 1) % n];
+                    const double sp = off(p), sq = off(q);
+                    if (std::min(sp, sq) > nearMM || std::max(sp, sq) < -nearMM ||
+                        (std::fabs(sp) <= nearMM && std::fabs(sq) <= nearMM))
+                        continue;
+                    FPoint hit = std::fabs(sp) <= nearMM ? p : std::fabs(sq) <= nearMM ? q : add(p, scaled(sub(q, p), sp / (sp - sq)));
+                    const double t = dot(sub(hit, origin), along);
+                    if (t > furthest) {
+                        furthest = t;
+                        exit = std::pair{i, hit};
+                    }
+                }
+                if (!exit || furthest < width)
+                    continue;
+                // The outline with the exit on it.
+                std::vector<FPoint> around = ring;
+                std::size_t bb = b, ee = exit->first;
+                if (const std::size_t next = (exit->first + 1) % n; exit->second.distance(ring[exit->first]) > nearMM) {
+                    if (exit->second.distance(ring[next]) <= nearMM)
+                        ee = next;
+                    else {
+                        around.insert(around.begin() + std::ptrdiff_t(exit->first) + 1, exit->second);
+                        ee = exit->first + 1;
+                        if (b > exit->first)
+                            ++bb;
+                    }
+                }
+                const std::size_t m = around.size();
+                auto stepM = [&](std::size_t i, int by) {
+                    return std::size_t((std::ptrdiff_t(i) + by + std::ptrdiff_t(m)) % std::ptrdiff_t(m));
+                };
+                // The leg run on: round the outer corner to the exit; the rest, from the exit back
+                // into the crotch, ending where it meets the line again.
+                std::vector<FPoint> onward, rest;
+                for (std::size_t i = stepM(bb, way); i != ee; i = stepM(i, way))
+                    onward.push_back(around[i]);
+                for (std::size_t i = stepM(ee, way); i != bb; i = stepM(i, way))
+                    rest.push_back(around[i]);
+                while (!rest.empty() && std::fabs(off(rest.back())) <= nearMM && rest.size() > 1 &&
+                       std::fabs(off(rest[rest.size() - 2])) <= nearMM)
+                    rest.pop_back();
+                if (onward.size() < 2 || rest.size() < 3 || std::fabs(off(rest.back())) > nearMM)
+                    continue;
+                const FPoint exitPoint = around[ee];
+                SatinRails runOn{Polyline{onward, false}, Polyline{{around[bb], exitPoint}, false}};
+                // The rest sewn from the other leg's end where it lies along it, else from the
+                // crotch, to a point at the exit.
+                std::size_t from = rest.size() - 2;
+                for (std::size_t i = 0; i + 1 < rest.size(); ++i)
+                    if (rest[i].distance(rest[i + 1]) > 2 * nearMM)
+                        for (std::size_t j = 0; j < columns.size(); ++j) {
+                            if (j == k || j == index || !columns[j] || columns[j]->left.points.size() < 2 ||
+                                columns[j]->right.points.size() < 2)
+                                continue;
+                            const auto& l = columns[j]->left.points;
+                            const auto& r = columns[j]->right.points;
+                            for (const auto& [p, q] : {std::pair{l.front(), r.front()}, std::pair{l.back(), r.back()}})
+                                if ((p.distance(rest[i]) <= nearMM && q.distance(rest[i + 1]) <= nearMM) ||
+                                    (q.distance(rest[i]) <= nearMM && p.distance(rest[i + 1]) <= nearMM))
+                                    from = i;
+                        }
+                std::vector<FPoint> one(rest.begin(), rest.begin() + std::ptrdiff_t(from) + 1);
+                std::reverse(one.begin(), one.end());
+                one.push_back(exitPoint);
+                std::vector<FPoint> other(rest.begin() + std::ptrdiff_t(from) + 1, rest.end());
+                other.push_back(exitPoint);
+                SatinRails wedge{Polyline{one, false}, Polyline{other, false}};
+                // Only where neither piece's rows run longer than the leg is wide, nor the
+                // rest's longer than its start.
+                if (widestSpan(runOn) > width + 2 * nearMM ||
+                    widestSpan(wedge) > wedge.left.points.front().distance(wedge.right.points.front()) + nearMM)
+                    continue;
+                if (leftHanded(runOn) != leftHanded(vertex))
+                    std::swap(runOn.left, runOn.right);
+                if (leftHanded(wedge) != leftHanded(vertex))
+                    std::swap(wedge.left, wedge.right);
+                // Sewn on from the leg's neighbour before the vertex: the rest after the column
+                // sewn before, the leg's run on end last where the leg comes after.
+                if (k > index)
+                    return {std::move(wedge), turnedRound(std::move(runOn))};
+                return {std::move(runOn), std::move(wedge)};
+            }
+    }
+    return {vertex};
 }
 
 void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare)

@@ -368,9 +368,13 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // `uprightOnly` too, only a stem standing within 5 degrees of square on the baseline runs down
 // its brackets: a slanted stem run on down level (the arms of a slab serif "Y" up under their
 // slabs, the legs of an "A") runs one rail on further than the other, and its rows, paired at
-// equal shares of the rails' lengths, skew all along it.
+// equal shares of the rails' lengths, skew all along it. With `sidesRunOn` too, where the foot's
+// rail runs on straight along a stem's side beyond its corner (the thick leg of a serif "w" cut
+// square well short of its slab, its outer side running on up to the slab's underside at a
+// corner), that stretch is the stem's own: the stem runs on up it and over the bracket beside
+// it, only the bracket's depth held to half the stem's width.
 void endStemsLevelWithFeet(std::vector<std::optional<SatinRails>>& columns, double shortOfTopMM = 0,
-                           bool downBrackets = false, bool uprightOnly = false);
+                           bool downBrackets = false, bool uprightOnly = false, bool sidesRunOn = false);
 
 // A slanted stem run on down to the foot it stands on (`after`, the stem `before` as
 // endStemsLevelWithFeet ran it on down its foot's brackets, its end level across the foot's top:
@@ -482,6 +486,17 @@ SatinRails pairedFromSeam(const SatinRails& column, const std::vector<Polyline>&
 // The pieces in sewing order, or the column alone where it heads no stem so.
 std::vector<SatinRails> partHeadOverStem(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
                                          double nearMM);
+
+// The column at `index` among a letter's satin columns, a vertex's piece that a leg ends on (the
+// foot of a "v" under its thin leg, sewn from the leg's end across the whole foot, its rows
+// fanning from the crotch round the other leg's end), parted along the line of the leg's inner
+// side run on through the vertex to where it leaves the outline (`nearMM` the reach of a
+// corner): the leg runs on to the foot, its rows square across it, and the rest, between the
+// line and the other leg's end (or the crotch), is sewn from that end to a point where the line
+// leaves the outline. Kept only where the leg run on is no wider than its end and the rest no
+// wider than its start. The pieces in sewing order, or the column alone where no leg runs on so.
+std::vector<SatinRails> runLegOnThroughVertex(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
+                                              double nearMM);
 
 } // namespace OutlineSatinConversion
 } // namespace qm

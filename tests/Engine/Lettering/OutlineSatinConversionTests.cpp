@@ -3147,6 +3147,92 @@ TEST(OutlineSatinConversion, HeadsPartedOverTheirStems)
     }
 }
 
+// The foot of a serif "v", sewn from its thin leg's end across the whole foot, its inner rail
+// running into the crotch, round the thick leg's square end and down its outer side: its rows
+// fanned from the crotch. Run on through the vertex, the thin leg's inner side runs straight
+// on to the foot's far corner, its rows square across it, and the rest, the thick leg's end
+// between its square cut and that line, is sewn from the cut down to a point there, before the
+// leg's run on end, which is sewn up to the leg (the leg comes after it). The leg's own end
+// sewn first, the foot is sewn from the leg's end on down. A foot no leg ends on stays whole.
+TEST(OutlineSatinConversion, LegsRunOnThroughTheirVertices)
+{
+    const auto thick = openColumn({{6.161, -12.373}, {8.901, -6.123}, {9.433, -4.822}}, {{3.399, -11.195}, {6.716, -3.634}});
+    const auto foot = openColumn({{11.177, -3.474}, {9.786, 0.107}},
+                                 {{9.93, -4.21}, {9.821, -3.893}, {9.786, -3.893}, {9.441, -4.804}, {6.724, -3.616}, {8.357, 0.107}});
+    const auto thin = openColumn({{9.93, -4.21}, {10.214, -5.036}, {10.953, -7.065}}, {{11.177, -3.474}, {12.362, -6.522}});
+    auto corners = [](const SatinRails& r, bool front) {
+        return std::pair{front ? r.left.points.front() : r.left.points.back(), front ? r.right.points.front() : r.right.points.back()};
+    };
+    auto meets = [](std::pair<FPoint, FPoint> end, FPoint a, FPoint b) {
+        return (end.first.distance(a) < 1e-9 && end.second.distance(b) < 1e-9) ||
+               (end.first.distance(b) < 1e-9 && end.second.distance(a) < 1e-9);
+    };
+    for (const bool legFirst : {false, true}) {
+        const std::vector<std::optional<SatinRails>> columns =
+            legFirst ? std::vector<std::optional<SatinRails>>{thin, foot, thick} : std::vector<std::optional<SatinRails>>{thick, foot, thin};
+        const auto pieces = OutlineSatinConversion::runLegOnThroughVertex(columns, 1, 0.1);
+        ASSERT_EQ(pieces.size(), 2u) << legFirst;
+        const SatinRails& runOn = legFirst ? pieces[0] : pieces[1];
+        const SatinRails& rest = legFirst ? pieces[1] : pieces[0];
+        // The leg's end, run on from the leg to the foot's two corners.
+        EXPECT_TRUE(meets(corners(runOn, legFirst), {9.93, -4.21}, {11.177, -3.474})) << legFirst;
+        EXPECT_TRUE(meets(corners(runOn, !legFirst), {8.357, 0.107}, {9.786, 0.107})) << legFirst;
+        EXPECT_LT(widestSpan(runOn), 1.46);
+        // The thick leg's end, from its cut to a point at the foot's far corner.
+        EXPECT_TRUE(meets(corners(rest, true), {6.724, -3.616}, {9.441, -4.804})) << legFirst;
+        EXPECT_EQ(rest.left.points.back(), FPoint(8.357, 0.107));
+        EXPECT_EQ(rest.right.points.back(), FPoint(8.357, 0.107));
+        EXPECT_LT(widestSpan(rest), 2.98);
+        EXPECT_LT(std::max(widestSpan(runOn), widestSpan(rest)), widestSpan(*foot));
+    }
+    const std::vector<std::optional<SatinRails>> alone = {thick, foot};
+    const auto pieces = OutlineSatinConversion::runLegOnThroughVertex(alone, 1, 0.1);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], *foot);
+}
+
+// The slab over the thick leg of a serif "w", the leg cut square 2.3 mm below the slab's
+// underside, its outer side running straight on up to the slab at a corner, its inner side up
+// a bracket: the slab's rail dropped round the leg's end, its rows reaching 3.7 mm down from its
+// top where it is 1.4 mm thick. Down its brackets, the leg runs on only 1 mm, as far as its
+// outer side stays within half its width of the corner, the rail still dropping 1.3 mm below the
+// underside round it. With its sides run on, that side is the leg's own: the
+// leg runs on up it and up the bracket to a level just short of the underside's, the slab's rail
+// level across under it there, the leg no wider at its end than 1.3 times its width along the
+// level.
+TEST(OutlineSatinConversion, StemsRunOnUpTheirSidesUnderTheirSlabs)
+{
+    const auto slab = openColumn({{0.214, -17.857}, {7.786, -17.857}},
+                                 {{0.214, -16.393}, {2.107, -16.5}, {2.46, -15.234}, {2.832, -14.196}, {6.011, -14.727},
+                                  {5.973, -15.118}, {6.0, -15.679}, {6.179, -16.15}, {6.536, -16.491}, {7.071, -16.703},
+                                  {7.786, -16.786}});
+    const auto leg = openColumn({{6.013, -14.707}, {6.036, -14.473}, {6.188, -13.743}, {6.429, -12.929}, {8.081, -7.898}},
+                                {{2.839, -14.177}, {5.308, -6.946}});
+    for (const bool sidesRunOn : {false, true}) {
+        std::vector<std::optional<SatinRails>> columns = {slab, leg};
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, 0.06, true, false, sidesRunOn);
+        ASSERT_TRUE(columns[0] && columns[1]);
+        // (The slab's rail at its lowest under the leg.)
+        double lowest = -20;
+        for (const FPoint& q : columns[0]->right.points)
+            if (q.x > 2.2 && q.x < 6.4)
+                lowest = std::max(lowest, q.y);
+        if (!sidesRunOn) {
+            // Run on as far as the outer side reaches half the leg's width from its corner.
+            EXPECT_GT(lowest, -15.3);
+            continue;
+        }
+        const SatinRails& ran = *columns[1];
+        const FPoint outer = ran.right.points.front(), inner = ran.left.points.front();
+        EXPECT_NEAR(outer.y, -16.43, 0.02);
+        EXPECT_NEAR(inner.y, -16.43, 0.02);
+        EXPECT_NEAR(outer.x, 2.12, 0.03);
+        EXPECT_LT(outer.distance(inner), 1.3 * 3.218 / 0.946);
+        // The slab's rail runs level across under the leg, nowhere lower.
+        EXPECT_LT(lowest, -16.42);
+    }
+}
+
 // The upper half of a sans "x"'s crossing, a column from the middle of the crossing round the
 // crotch between its arms: seated, it starts at a point on the middle line. Its other end slid
 // two points round the crotch closed it too (0.1 wide where it was 2.3), a lens that lettering

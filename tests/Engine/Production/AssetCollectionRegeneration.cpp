@@ -1597,6 +1597,18 @@ EmbroideryFont::Glyph withHeadsPartedOverStems(const EmbroideryFont::Glyph& glyp
     });
 }
 
+// The glyph with each satin column a leg ends on at a vertex parted along the line of the leg's
+// inner side run on through it (the conversion's runLegOnThroughVertex).
+EmbroideryFont::Glyph withLegsRunOnThroughVertices(const EmbroideryFont::Glyph& glyph)
+{
+    constexpr double kMeetMM = 0.1;
+    const std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
+    return withColumnsParted(glyph, [&](const SatinRails& rails) {
+        const auto at = std::find(columns.begin(), columns.end(), std::optional<SatinRails>(rails));
+        return OutlineSatinConversion::runLegOnThroughVertex(columns, std::size_t(at - columns.begin()), kMeetMM);
+    });
+}
+
 // The glyph with the beaks its satin columns end in parted off their bends (the conversion's
 // partBeaksOffBends, the caps over them sewn apart or with the beaks).
 EmbroideryFont::Glyph withBeaksParted(EmbroideryFont::Glyph glyph, bool capsApart, bool bendsCut = false)
@@ -2906,6 +2918,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     auto endLevelDownUprightBrackets = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
         OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true, true);
     };
+    auto endLevelUpSides = +[](std::vector<std::optional<SatinRails>>& columns, double shortOf) {
+        OutlineSatinConversion::endStemsLevelWithFeet(columns, shortOf, true, false, true);
+    };
     auto dropsOffBends = [](const SatinRails& rails) { return OutlineSatinConversion::partDropsOffBends(rails); };
     auto notchedBeaks = [](const SatinRails& rails) { return OutlineSatinConversion::partBeaksOffBends(rails, true, false, true); };
     const std::set<std::string> builtOnPlain = accentedLettersTriedForNothing(
@@ -3026,19 +3041,28 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // out afresh down a crotch or a bowl's end (Bree Serif's "Y", its foot's rows reaching up its
     // bracket to the stem's end, 12 stitches overlong at 25 mm and 5 at 10 mm, 7 and 1 so, 7.0
     // degrees at 10 mm against 5.9; its "M", 6 at 25 mm to none, 5 layers there against 4).
+    // Then stems whose side, beyond the corner of their square end, runs straight on to the foot
+    // are run on up that side too (the stretch counted as the stem's own, not as bracket), as
+    // the stems run down their brackets are judged: Lora's "w", its thick leg cut square 2.3
+    // mm below its slab's underside, laid 4 overlong at 25 mm and 2 at 10 mm in the slab's rows
+    // down to it; run on to just short of the underside, none (8.1 and 7.1 degrees where 7.9
+    // and 6.9).
     struct LevelForm {
         double shortOfTopMM = 0;
-        bool downBrackets = false, uprightOnly = false;
+        bool downBrackets = false, uprightOnly = false, sidesRunOn = false;
     };
     constexpr double kUprightLeanSlackDegrees = 1.5, kUprightOverlongShare = 0.7;
-    for (const auto& [shortOfTopMM, downBrackets, uprightOnly] :
-         {LevelForm{0.0}, LevelForm{0.06}, LevelForm{0.0, true}, LevelForm{0.06, true}, LevelForm{0.0, true, true}}) {
+    for (const auto& [shortOfTopMM, downBrackets, uprightOnly, sidesRunOn] :
+         {LevelForm{0.0}, LevelForm{0.06}, LevelForm{0.0, true}, LevelForm{0.06, true}, LevelForm{0.0, true, true},
+          LevelForm{0.0, true, false, true}, LevelForm{0.06, true, false, true}}) {
         const EmbroideryFont before = font;
         EmbroideryFont level = withoutBuiltOnPlain(before);
         for (auto& [character, glyph] : level.glyphs)
             glyph = withVerticesParted(glyph, shortOfTopMM,
-                                       uprightOnly ? endLevelDownUprightBrackets
-                                                   : downBrackets ? endLevelDownBrackets : endLevel);
+                                       sidesRunOn    ? endLevelUpSides
+                                       : uprightOnly ? endLevelDownUprightBrackets
+                                       : downBrackets ? endLevelDownBrackets
+                                                      : endLevel);
         std::erase_if(level.glyphs, [&](const auto& entry) {
             const auto& [character, glyph] = entry;
             const auto& chosen = before.glyphs.at(character);
@@ -3047,7 +3071,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             return laysMoreOverlong(trials, character, glyph, chosen);
         });
         log << stem << ": stems run on down to their feet"
-            << (uprightOnly ? " down their brackets, upright stems only," : downBrackets ? " down their brackets" : "")
+            << (sidesRunOn    ? " up their sides and down their brackets"
+                : uprightOnly ? " down their brackets, upright stems only,"
+                : downBrackets ? " down their brackets"
+                               : "")
             << (shortOfTopMM > 0 ? ", short of their tops," : "")
             << " in \""
             << takeHeadsApartWhereTheySewBetter(font, before, level, trials,
@@ -3112,6 +3139,22 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             log << takeHeadsApartWhereTheySewBetter(font, font, one, trials, kSeatedTerms);
         }
         log << "\"\n";
+    }
+    // Then each glyph whose leg, ending on its vertex's piece, runs on through the vertex sews
+    // better so, held as heads apart are, counted on their cover stitches: the foot of Lora's
+    // "v", sewn from the thin leg's end across the whole foot, fanned its rows from the crotch
+    // round the thick leg's end (6 cover stitches overlong at 25 mm, none so, 5 layers at 10 mm
+    // where 6); Bree Serif's "K", its arm run on through the vertex beside its leg, none at 10
+    // and 25 mm where 2 and 1, 6.9 and 4.8 degrees where 7.8 and 6.1. (Lora's "w", its thin
+    // legs run on so, leaned less but laid as many overlong in its slab: above.)
+    {
+        EmbroideryFont parted = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withLegsRunOnThroughVertices(glyph);
+        log << stem << ": legs run on through their vertices in \""
+            << takeHeadsApartWhereTheySewBetter(font, font, parted, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .coverOverlong = true})
+            << "\"\n";
     }
     // Then each glyph whose bends from an arm round a bracket into a serif dropping off it,
     // parted along the line of one stroke's side, sew it better takes them so, judged as the

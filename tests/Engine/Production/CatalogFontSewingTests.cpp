@@ -657,7 +657,8 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // serif too (64 and 54 overlong, the "Y" leaning 16°); cut square below the serif, the serif
 // sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°); the
 // "K", its slab serifs parted off its arm's and leg's ends along their undersides, the wedges
-// below them sewn square to the diagonals, 1 (6.1°) where 6 (6.4°). The
+// below them sewn square to the diagonals, 1 (6.1°) where 6 (6.4°); its arm run on through the
+// vertex it ends on beside the leg, the rest of the vertex sewn to a point, none (4.8°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
 // the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°). Lora's "x" sewed its heads
@@ -686,7 +687,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "Y", 0, 6.5},
         {"quillmarsh-catalog-breeserif-1", "A", 2, 7.0},
         {"quillmarsh-catalog-breeserif-1", "v", 0, 3.8},
-        {"quillmarsh-catalog-breeserif-1", "K", 1, 6.1},
+        {"quillmarsh-catalog-breeserif-1", "K", 0, 4.9},
         {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
@@ -1606,6 +1607,13 @@ TEST(CatalogFontSewing, BallTerminalsSewTheirRowsAcrossTheBall)
 // 25 mm) stands at 8.0° and 6.9° (8) once its stems were cut into the flares of their feet;
 // its spurred head butt joined (the stem's centre line rounds off into the spur, 57°, where
 // a corner turns 60°), 7.5° and 4.8° (2); its "d" 7.3° and 5.1° and its "u" 7.3° and 6.0° so.
+// Lora's "w" laid 4 at 25 mm (2 at 10 mm) in its left slab, whose rows reached down to its thick
+// leg's square top 2.3 mm below the slab's underside; the leg run on up its outer side and its
+// bracket to just short of the underside, none (8.1° and 7.1° where 7.9° and 6.9°: the leg's
+// last rows turn to lie level under the slab, held looser for them). Its "v" laid 6 at 25 mm
+// in its foot, sewn from the thin leg's end and fanning its rows from the crotch round the thick
+// leg's end; the thin leg run on through the vertex to the foot, the thick leg's end sewn to a
+// point beside it, none (7.8° and 5.5°, 5 layers at 10 mm where 6).
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -1619,7 +1627,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"K", 10.5, 9.5},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 8.0, 7.0, 4}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 1}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 0}}},
+         {{"w", 8.1, 7.2, 0}, {"v", 7.8, 5.6, 0}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 1}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}, {"g", 9.5, 10.5, 5}}},
