@@ -6603,10 +6603,11 @@ std::optional<SatinRails> railsBetweenParallelEnds(const PolygonGeometry::Region
 
 // A wedge ended by two parallel edges slanted to it (railsBetweenParallelEnds) as a column
 // cut square across it at each end, through the end's corner nearer the other end, and the
-// sliver beyond each cut sewn across its narrowest: the column's rows stand square to the
-// wedge from cut to cut, where pairing its sides from end to end laid every row at the ends'
-// slant, longer than the wedge is wide. Nothing where the wedge has no such ends or a piece
-// would not sew cleanly.
+// sliver beyond each cut sewn across its narrowest (with `wedgeFeetLevel`, the foot's level
+// with the foot and the top's on square as the column's): the column's rows stand square to
+// the wedge from cut to cut, where pairing its sides from end to end laid every row at the
+// ends' slant, longer than the wedge is wide. Nothing where the wedge has no such ends or a
+// piece would not sew cleanly.
 std::optional<std::vector<Piece>> wedgeBetweenParallelEnds(const PolygonGeometry::Region& region, double cell,
                                                            const OutlineSatinConversion::Options& options)
 {
@@ -6655,9 +6656,18 @@ std::optional<std::vector<Piece>> wedgeBetweenParallelEnds(const PolygonGeometry
     const PolygonGeometry::Region& backSliver = (*second)[e];
     // (The slivers are sewn without underlay: on cloth the column's underlay holds beside them,
     // theirs would stack on the column's end.)
-    std::vector<Piece> pieces{{railsAcrossNarrowest(frontSliver, cell, options), frontSliver, nullptr},
+    auto sliverRails = [&](const PolygonGeometry::Region& sliver, bool lower) {
+        if (!options.wedgeFeetLevel)
+            return railsAcrossNarrowest(sliver, cell, options);
+        // (The foot's rows level with it, from the corner where the cut meets the side; the
+        // top's on square to the wedge, narrowing to its corner.)
+        return railsAlong(sliver.outline.points, lower ? perpendicular(end) : axis, cell);
+    };
+    // (y grows downwards: the foot is the end further down.)
+    const bool frontLower = front.y > back.y;
+    std::vector<Piece> pieces{{sliverRails(frontSliver, frontLower), frontSliver, nullptr},
                               {partedBack->first, (*second)[1 - e], nullptr},
-                              {railsAcrossNarrowest(backSliver, cell, options), backSliver, nullptr}};
+                              {sliverRails(backSliver, !frontLower), backSliver, nullptr}};
     pieces[0].bare = pieces[2].bare = true;
     for (const Piece& piece : pieces)
         if (!piece.rails || !sewsCleanly(piece, cell) || !rowsCover(piece, cell))

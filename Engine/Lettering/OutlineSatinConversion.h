@@ -276,6 +276,16 @@ struct Options {
     // along the stroke, and they sew the wedge's ends out to their corners, nearer a letter
     // below.
     bool wedgesBetweenParallelEnds = false;
+    // With `wedgesBetweenParallelEnds`, the sliver at the wedge's foot (its lower end) is sewn
+    // with its rows level with the foot, from the corner where the cut meets the side, and the
+    // sliver at its top with its rows on square to the wedge as the column's are, narrowing to
+    // the top's corner. Sewn across their narrowest, the slivers' rows ran along the stroke,
+    // and lettering, widening the short ones at the sliver's point across its centre line, stood
+    // them on end past the foot, a few tenths of a millimetre nearer a letter below; level, the
+    // foot sews where it is drawn. Off unless asked for: rows narrowing to the top's corner
+    // widen past the top, and at a small size the foot's short rows, widened, cross the column's
+    // end.
+    bool wedgeFeetLevel = false;
     SatinParameters satin;
     FillParameters fill;
 

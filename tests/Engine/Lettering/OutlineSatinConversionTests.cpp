@@ -629,6 +629,81 @@ TEST(OutlineSatinConversion, AccentWedgesSewSquareBetweenTheirLevelEnds)
     }
 }
 
+// With `wedgeFeetLevel` too, the sliver beyond the cut at the foot (the lower end) lays its
+// rows level with the foot, so that lettering, widening its short rows at a small size, does not
+// stand them on end past the foot towards the letter below; the sliver at the top lays its rows
+// on square to the wedge as the column does. The column between the cuts is as without it.
+TEST(OutlineSatinConversion, AccentWedgeFeetSewLevel)
+{
+    struct Case {
+        const char* name;
+        std::vector<FPoint> outline;
+    };
+    const std::vector<Case> cases = {
+        {"grave", {{3.395, 0}, {6.698, 0}, {8.457, 6.112}, {6.821, 6.112}}},
+        {"acute", {{-3.395, 0}, {-6.821, 6.112}, {-8.457, 6.112}, {-6.698, 0}}},
+        {"grave, drawn the other way round", {{6.821, 6.112}, {8.457, 6.112}, {6.698, 0}, {3.395, 0}}},
+    };
+    constexpr double kFootY = 6.112;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto regions = shape({Polyline{c.outline, true}});
+        OutlineSatinConversion::Options options;
+        options.flatEnds = true;
+        options.squareHookedEnds = true;
+        options.wedgesBetweenParallelEnds = true;
+        OutlineSatinConversion::Options level = options;
+        level.wedgeFeetLevel = true;
+        const auto across = convertedAsSatin(regions, options), levelled = convertedAsSatin(regions, level);
+        ASSERT_EQ(levelled.objects.size(), 3u);
+        ASSERT_EQ(across.objects.size(), 3u);
+        // The wedge's axis, from the middle of its top to that of its foot.
+        FPoint topMiddle{0, 0}, footMiddle{0, 0};
+        for (const FPoint& p : c.outline) {
+            FPoint& middle = p.y < kFootY / 2 ? topMiddle : footMiddle;
+            middle = {middle.x + p.x / 2, middle.y + p.y / 2};
+        }
+        const double axisAngle = std::atan2(footMiddle.y - topMiddle.y, footMiddle.x - topMiddle.x);
+        auto degreesOff = [](FPoint a, FPoint b, double angle) {
+            return std::fabs(std::remainder(std::atan2(b.y - a.y, b.x - a.x) - angle, std::numbers::pi)) * 180 /
+                   std::numbers::pi;
+        };
+        int feet = 0, tops = 0;
+        for (const auto& object : levelled.objects) {
+            const auto* satin = object.as<SatinObject>();
+            ASSERT_TRUE(satin);
+            double lowest = 0, highest = kFootY;
+            for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+                for (const FPoint& p : rail->points) {
+                    lowest = std::max(lowest, p.y);
+                    highest = std::min(highest, p.y);
+                }
+            const bool bare = satin->parameters.underlay.kinds.empty();
+            if (!bare) {
+                // The column: as sewn without the feet level.
+                bool same = false;
+                for (const auto& other : across.objects)
+                    same = same || other.as<SatinObject>()->rails == satin->rails;
+                EXPECT_TRUE(same);
+                continue;
+            }
+            for (int r = 1; r < 20; ++r) {
+                const FPoint a = pointAt(satin->rails.left, r / 20.0), b = pointAt(satin->rails.right, r / 20.0);
+                if (a.distance(b) < 0.2)
+                    continue;
+                if (lowest > kFootY - 1e-6)
+                    EXPECT_LT(degreesOff(a, b, 0), 6.0) << "foot row " << r;
+                else
+                    EXPECT_LT(std::fabs(degreesOff(a, b, axisAngle) - 90), 6.0) << "top row " << r;
+            }
+            (lowest > kFootY - 1e-6 ? feet : tops) += 1;
+            EXPECT_TRUE(lowest > kFootY - 1e-6 || highest < 1e-6);
+        }
+        EXPECT_EQ(feet, 1);
+        EXPECT_EQ(tops, 1);
+    }
+}
+
 TEST(OutlineSatinConversion, SlabSerifsAreColumnsOfTheirOwn)
 {
     const auto letter = shape({rectangle(0, 0, 3, 30), rectangle(-2, 0, 5, 2.5), rectangle(-1.5, 27.5, 5.5, 30)});

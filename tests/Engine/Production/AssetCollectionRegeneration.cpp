@@ -3443,7 +3443,12 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         // to them, sewn square between their ends sew it better takes them so, on the letter as
         // chosen: Oswald's grave accents, squared where their stroke runs straight, were cut
         // into an end piece longer than the rest, whose rails met in a point on its level top
-        // and whose rows fanned from there to the far side, 1 or 2 overlong at 25 mm.
+        // and whose rows fanned from there to the far side, 1 or 2 overlong at 25 mm. Then each
+        // whose wedges, so sewn with the foot's sliver level with the foot and the top's on
+        // square (`wedgeFeetLevel`), sew it better still takes them so: the slivers sewn across
+        // their narrowest, widened at a small size, stood their rows on end past the foot
+        // ("È", "ò" and "ó" 2.7 mm from their letter at 25 mm); level, the foot stays where it
+        // is drawn (3.3 mm, none overlong at 25 mm where 1).
         TrueTypeConversion::Options wedgeOptions = asCatalogFontsAreConverted(options);
         wedgeOptions.outline.squareSlantedEnds = true;
         wedgeOptions.outline.wedgesBetweenParallelEnds = true;
@@ -3452,39 +3457,43 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         for (const auto& [character, on] : drawn)
             wedgeOptions.characters += character;
         // (Only the letters whose wedges change them have anything to choose.)
-        EmbroideryFont wedged;
         TrueTypeConversion::Options unwedgedOptions = wedgeOptions;
         unwedgedOptions.outline.wedgesBetweenParallelEnds = false;
         const EmbroideryFont unwedged = wedgeOptions.characters.empty()
                                             ? EmbroideryFont{}
                                             : TrueTypeConversion::convertFile(source, unwedgedOptions).font;
-        if (!wedgeOptions.characters.empty())
-            for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, wedgeOptions).font.glyphs) {
-                if (GlyphTrials::sameForm(glyph, unwedged.glyphs.at(character)))
-                    continue;
-                const DrawnOnPlainLetter& on = drawn.at(character);
-                const EmbroideryFont::Glyph& as = font.glyphs.at(character);
-                std::vector<EmbroideryFont::Component> letter;
-                for (const auto& component : as.components)
-                    if (on.drawnAs[regionOf(component, on.accentedRegions)])
-                        letter.push_back(component);
-                wedged.glyphs.emplace(character,
-                                      composedOverLetter(glyph, character, on, letter, as.widenedBetweenLines));
-            }
-        // (The slivers beyond the cuts sew the wedge's foot out to its corner, where the rows
-        // fanning from its end stopped short of it: an accent so sewn may come nearer its letter
-        // only while it stands as clear as the catalog's accents do, 0.45 mm at 10 mm and 2.9 at
-        // 25, with a tenth of a millimetre to spare. Oswald's "è" and "ò" came to 2.7 mm.)
-        constexpr double kLeastGapAt10MM = 0.55, kLeastGapAt25MM = 3.0;
-        std::erase_if(wedged.glyphs, [&](const auto& entry) {
-            const GlyphReach mine = trials.reach(entry.first, entry.second),
-                             theirs = trials.reach(entry.first, font.glyphs.at(entry.first));
-            return (mine.at10.gapMM < theirs.at10.gapMM && mine.at10.gapMM < kLeastGapAt10MM) ||
-                   (mine.at25.gapMM < theirs.at25.gapMM && mine.at25.gapMM < kLeastGapAt25MM);
-        });
-        const EmbroideryFont seatedFont = font;
-        log << stem << ": accents' wedges sewn square between their ends in \""
-            << takeHeadsApartWhereTheySewBetter(font, seatedFont, wedged, trials, accentTerms) << "\"\n";
+        for (const bool feetLevel : {false, true}) {
+            wedgeOptions.outline.wedgeFeetLevel = feetLevel;
+            EmbroideryFont wedged;
+            if (!wedgeOptions.characters.empty())
+                for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, wedgeOptions).font.glyphs) {
+                    if (GlyphTrials::sameForm(glyph, unwedged.glyphs.at(character)))
+                        continue;
+                    const DrawnOnPlainLetter& on = drawn.at(character);
+                    const EmbroideryFont::Glyph& as = font.glyphs.at(character);
+                    std::vector<EmbroideryFont::Component> letter;
+                    for (const auto& component : as.components)
+                        if (on.drawnAs[regionOf(component, on.accentedRegions)])
+                            letter.push_back(component);
+                    wedged.glyphs.emplace(character,
+                                          composedOverLetter(glyph, character, on, letter, as.widenedBetweenLines));
+                }
+            // (The slivers beyond the cuts sew the wedge's foot out to its corner, where the rows
+            // fanning from its end stopped short of it: an accent so sewn may come nearer its
+            // letter only while it stands as clear as the catalog's accents do, 0.45 mm at 10 mm
+            // and 2.9 at 25, with a tenth of a millimetre to spare. Oswald's "è" and "ò" came to
+            // 2.7 mm.)
+            constexpr double kLeastGapAt10MM = 0.55, kLeastGapAt25MM = 3.0;
+            std::erase_if(wedged.glyphs, [&](const auto& entry) {
+                const GlyphReach mine = trials.reach(entry.first, entry.second),
+                                 theirs = trials.reach(entry.first, font.glyphs.at(entry.first));
+                return (mine.at10.gapMM < theirs.at10.gapMM && mine.at10.gapMM < kLeastGapAt10MM) ||
+                       (mine.at25.gapMM < theirs.at25.gapMM && mine.at25.gapMM < kLeastGapAt25MM);
+            });
+            const EmbroideryFont seatedFont = font;
+            log << stem << ": accents' wedges sewn square between their ends" << (feetLevel ? ", their feet level," : "")
+                << " in \"" << takeHeadsApartWhereTheySewBetter(font, seatedFont, wedged, trials, accentTerms) << "\"\n";
+        }
     }
     font.license = text;
     giveStableIds(font);
