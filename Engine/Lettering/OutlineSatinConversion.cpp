@@ -8532,6 +8532,101 @@ std::vector<SatinRails> OutlineSatinConversion::runLegOnThroughVertex(const std:
     return {vertex};
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partStemTopsOffDiagonals(
+    const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM)
+{
+    constexpr double kSquareCutDegrees = 70.0; // the stem's side meets its cut at least this squarely
+    constexpr double kShortestLineShare = 0.5; // of the cut's width: the line up the head is at least this long
+    const SatinRails& column = *columns[index];
+    for (const bool back : {false, true})
+        for (const bool cutLeft : {true, false}) {
+            const SatinRails rails = back ? reversed(column) : column;
+            const std::vector<FPoint>& a = cutLeft ? rails.left.points : rails.right.points;
+            const std::vector<FPoint>& b = cutLeft ? rails.right.points : rails.left.points;
+            if (a.size() < 4 || b.size() < 2)
+                continue;
+            for (std::size_t i = 1; i + 2 < a.size(); ++i) {
+                // The stem: a column one of whose ends lies along this stretch of the rail, its
+                // side at `a[i]` running on up along `up`.
+                std::optional<FPoint> up;
+                for (std::size_t k = 0; k < columns.size() && !up; ++k) {
+                    if (k == index || !columns[k] || columns[k]->left.points.size() < 2 ||
+                        columns[k]->right.points.size() < 2)
+                        continue;
+                    for (const bool front : {true, false})
+                        for (const bool sideLeft : {true, false}) {
+                            const auto& side = sideLeft ? columns[k]->left.points : columns[k]->right.points;
+                            const auto& other = sideLeft ? columns[k]->right.points : columns[k]->left.points;
+                            const FPoint sideEnd = front ? side.front() : side.back();
+                            const FPoint otherEnd = front ? other.front() : other.back();
+                            if (!up && sideEnd.distance(a[i]) <= nearMM && otherEnd.distance(a[i + 1]) <= nearMM)
+                                up = unit(sub(sideEnd, front ? side[1] : side[side.size() - 2]));
+                        }
+                }
+                if (!up || norm(*up) == 0)
+                    continue;
+                const FPoint cut = sub(a[i + 1], a[i]);
+                const double width = norm(cut);
+                if (width <= 2 * nearMM || angleBetween(*up, cut) < kSquareCutDegrees ||
+                    angleBetween(*up, cut) > 180 - kSquareCutDegrees)
+                    continue;
+                // The nearest place the line meets the rest of the column's outline: the other
+                // rail, or the column's end between the rails (not the rail beyond the cut).
+                struct Meet {
+                    double along = std::numeric_limits<double>::infinity();
+                    std::size_t segment = 0;
+                    FPoint at;
+                    bool onOther = false;
+                };
+                Meet meet;
+                auto consider = [&](FPoint p, FPoint q, std::size_t segment, bool onOther) {
+                    const FPoint d = sub(q, p);
+                    const double denominator = cross(*up, d);
+                    if (std::fabs(denominator) < 1e-12)
+                        return;
+                    const FPoint w = sub(p, a[i]);
+                    const double along = cross(w, d) / denominator, t = cross(w, *up) / denominator;
+                    if (along > nearMM && t >= 0 && t <= 1 && along < meet.along)
+                        meet = Meet{along, segment, add(p, scaled(d, t)), onOther};
+                };
+                for (std::size_t j = i + 1; j + 1 < a.size(); ++j)
+                    consider(a[j], a[j + 1], j, false);
+                const double pastRail = meet.along;
+                meet = Meet{};
+                consider(a.back(), b.back(), 0, false);
+                for (std::size_t j = 0; j + 1 < b.size(); ++j)
+                    consider(b[j], b[j + 1], j, true);
+                if (!std::isfinite(meet.along) || pastRail < meet.along || meet.along < kShortestLineShare * width)
+                    continue;
+                // The diagonal's end, sewn to the line; the stem's head, from its cut up to the end.
+                std::vector<FPoint> endA(a.begin(), a.begin() + std::ptrdiff_t(i) + 1), endB;
+                endA.push_back(meet.at);
+                std::vector<FPoint> headA(a.begin() + std::ptrdiff_t(i) + 1, a.end()), headB{a[i], meet.at};
+                if (meet.onOther) {
+                    endB.assign(b.begin(), b.begin() + std::ptrdiff_t(meet.segment) + 1);
+                    endB.push_back(meet.at);
+                    headB.insert(headB.end(), b.begin() + std::ptrdiff_t(meet.segment) + 1, b.end());
+                } else {
+                    endB = b;
+                }
+                auto railsOf = [&](std::vector<FPoint> onA, std::vector<FPoint> onB) {
+                    return cutLeft ? SatinRails{Polyline{std::move(onA), false}, Polyline{std::move(onB), false}}
+                                   : SatinRails{Polyline{std::move(onB), false}, Polyline{std::move(onA), false}};
+                };
+                // (Neither piece a sliver: each rail runs on further than the stem's end lies off it.)
+                const SatinRails endPiece = railsOf(endA, endB), headPiece = railsOf(headA, headB);
+                if (std::min({endPiece.left.length(), endPiece.right.length(), headPiece.left.length(),
+                              headPiece.right.length()}) <= nearMM)
+                    continue;
+                // (Each sewn from its far end: the diagonal's end from the line back down the
+                // diagonal, the head from its top down to the cut, where the stem goes on.)
+                std::vector<SatinRails> pieces{turnedRound(endPiece), turnedRound(headPiece)};
+                return back ? backInSewingOrder(std::move(pieces)) : pieces;
+            }
+        }
+    return {column};
+}
+
 void OutlineSatinConversion::seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, double shorterShare)
 {
     // (An end is slid by at most this many of a rail's points.)

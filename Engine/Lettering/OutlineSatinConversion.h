@@ -508,5 +508,19 @@ std::vector<SatinRails> partHeadOverStem(const std::vector<std::optional<SatinRa
 std::vector<SatinRails> runLegOnThroughVertex(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
                                               double nearMM);
 
+// The column at `index` among a letter's satin columns that runs a diagonal's end on over the
+// head of a stem cut square under it (the right diagonal of a serif "M" joining the top of its
+// right stem: one rail runs up the diagonal's inner side, across the stem's cut and on up the
+// head's bracket, the other up the diagonal's outer side), parted along the line of the stem's
+// side run on up from the cut's corner, a stem being a column one of whose ends lies along a
+// stretch of that rail within `nearMM`: the diagonal's end is sewn up to the line, and the
+// stem's head from the cut up as a column of its own, its rows level with the stem's, where one
+// column fanned the diagonal's rows across the whole head to its bracket. Each piece is sewn
+// from its far end: the diagonal's end from the line back down the diagonal, the head from its
+// top down to the cut. The pieces in sewing order, or the column alone where it runs over no
+// such stem (the caller judges whether the letter sews better so).
+std::vector<SatinRails> partStemTopsOffDiagonals(const std::vector<std::optional<SatinRails>>& columns,
+                                                 std::size_t index, double nearMM);
+
 } // namespace OutlineSatinConversion
 } // namespace qm

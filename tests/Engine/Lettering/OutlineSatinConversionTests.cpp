@@ -3601,6 +3601,66 @@ TEST(OutlineSatinConversion, SlantedTopsPartedOffTheirStems)
     }
 }
 
+// The top of Lora's "M" at 25 mm where its right diagonal joins the right stem: the stem is
+// cut square across at its top, and one column runs from the diagonal up over the stem's head,
+// its right rail up the diagonal's inner side, across the stem's cut and up the head's bracket
+// to the serif, paired with the diagonal's outer side: its rows fanned from the diagonal across
+// the whole head, up to 14 degrees off level. Parted along the line of the stem's
+// side run on up from the cut's corner, the head's rows run level with the stem's and the
+// diagonal's end is sewn up to the line; each piece is sewn from its far end, and run the other
+// way the head comes first. Without the stem, the column stays whole.
+TEST(OutlineSatinConversion, StemTopsPartedOffDiagonals)
+{
+    const SatinRails head = openRails(
+        {{22.52, -18.55}, {23.24, -20.27}, {24.67, -23.82}},
+        {{23.92, -17.98}, {24.54, -19.50}, {24.75, -20.11}, {24.99, -20.62}, {24.95, -20.64}, {27.95, -20.64},
+         {27.97, -21.24}, {28.04, -21.78}, {28.14, -22.25}, {28.34, -22.77}, {28.62, -23.17}, {28.96, -23.46},
+         {29.38, -23.68}, {29.87, -23.80}});
+    const SatinRails stem = openRails({{27.95, -20.62}, {27.96, -19.93}, {28.67, -7.62}}, {{25.00, -20.62}, {25.81, -7.46}});
+    // The direction of a row off level, in degrees, at a fraction of a piece's rails.
+    auto offLevel = [](const SatinRails& rails, double fraction) {
+        const FPoint a = pointAt(rails.left, fraction), b = pointAt(rails.right, fraction);
+        const double degrees = std::atan2(std::fabs(b.y - a.y), std::fabs(b.x - a.x)) * 180 / std::numbers::pi;
+        return degrees;
+    };
+    double fanned = 0;
+    for (int k = 1; k < 16; ++k)
+        fanned = std::max(fanned, offLevel(head, k / 16.0));
+    ASSERT_GT(fanned, 12.0);
+    for (const bool headLast : {true, false}) {
+        SCOPED_TRACE(headLast ? "head last" : "head first");
+        const SatinRails column = headLast ? head : runBackwards(head);
+        const std::vector<std::optional<SatinRails>> columns{stem, column};
+        const auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, 1, 0.1);
+        ASSERT_EQ(pieces.size(), 2u);
+        const SatinRails& top = headLast ? pieces[1] : pieces[0];
+        const SatinRails& end = headLast ? pieces[0] : pieces[1];
+        // Sewn from its far end, the head ends along the stem's cut, where the stem goes on.
+        const FPoint cutLeft(24.95, -20.64), cutRight(27.95, -20.64);
+        const FPoint lastL = headLast ? top.left.points.back() : top.left.points.front();
+        const FPoint lastR = headLast ? top.right.points.back() : top.right.points.front();
+        EXPECT_TRUE((lastL == cutLeft && lastR == cutRight) || (lastL == cutRight && lastR == cutLeft));
+        for (int k = 0; k <= 16; ++k)
+            EXPECT_LT(offLevel(top, k / 16.0), 7.5) << k;
+        // The line up the head from the cut's corner runs on up the stem's side to the column's
+        // end, where the diagonal's end meets it.
+        const Polyline& line = top.left.points.size() == 2 ? top.left : top.right;
+        ASSERT_EQ(line.points.size(), 2u);
+        const FPoint up = line.points.front() == cutLeft ? line.points.back() : line.points.front();
+        EXPECT_NEAR(up.y, -23.82, 0.005);
+        EXPECT_NEAR(up.x, 24.95 - 0.81 * (23.82 - 20.64) / 13.16, 0.01);
+        const auto& endRail = std::find(end.left.points.begin(), end.left.points.end(), up) != end.left.points.end()
+                                  ? end.left.points
+                                  : end.right.points;
+        EXPECT_TRUE(endRail.front() == up || endRail.back() == up);
+        EXPECT_LT(widestSpan(end), 2.0);
+    }
+    const std::vector<std::optional<SatinRails>> alone{head};
+    const auto whole = OutlineSatinConversion::partStemTopsOffDiagonals(alone, 0, 0.1);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole.front(), head);
+}
+
 // The tail of Lora's "y" at 25 mm, from its neck round the notch where it curls in and on round
 // the ball to the tip where the rails meet: one column fanned its rows from the notch across the
 // whole ball, turning them through 69 degrees, up to 3.35 long. No parting leaves half as few of

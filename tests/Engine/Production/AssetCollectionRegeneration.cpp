@@ -1543,7 +1543,7 @@ EmbroideryFont::Glyph withColumnsParted(EmbroideryFont::Glyph glyph, const Part&
             EmbroideryFont::Component piece = component;
             auto& object = std::get<SatinObject>(piece.value);
             object.rails = pieces[k];
-            object.base.trimBefore = object.base.trimBefore && k == 0;
+            object.base.trimBefore = k == 0 && object.base.trimBefore.value_or(false);
             parted.push_back(std::move(piece));
         }
     }
@@ -3323,6 +3323,37 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont unparted = font;
         log << stem << ": slanted tops parted off their stems in \""
             << takeHeadsApartWhereTheySewBetter(font, unparted, tops, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+    }
+    // Then each glyph whose diagonal's end, run on over the head of a stem cut square under it
+    // and parted from the head along the line of the stem's side, sews it better takes it so,
+    // one such column at a time, judged as the balls are: the head's rows run level with the
+    // stem's up to the serif, where one column fanned the diagonal's rows across the whole head
+    // to its bracket (Lora's "M", its right diagonal joining the top of its right stem, 8 cover
+    // stitches overlong at 25 mm, 3 so, 5.0 degrees off square against 5.5; its "X", where a
+    // block of level rows ran across both diagonals at the crossing, 3 and none, 6.8 degrees
+    // against 7.0).
+    // (The glyphs with no such column left untried are left out: the trials end once none is.)
+    for (std::size_t nth = 0;; ++nth) {
+        constexpr double kMeetMM = 0.1;
+        EmbroideryFont tops = withoutBuiltOnPlain(font);
+        for (auto it = tops.glyphs.begin(); it != tops.glyphs.end();) {
+            const std::vector<std::optional<SatinRails>> columns = satinColumnsOf(it->second);
+            std::size_t seen = 0;
+            it->second = withColumnsParted(it->second, [&](const SatinRails& rails) {
+                const auto at = std::find(columns.begin(), columns.end(), std::optional<SatinRails>(rails));
+                auto pieces =
+                    OutlineSatinConversion::partStemTopsOffDiagonals(columns, std::size_t(at - columns.begin()), kMeetMM);
+                return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{rails};
+            });
+            it = seen > nth ? std::next(it) : tops.glyphs.erase(it);
+        }
+        if (tops.glyphs.empty())
+            break;
+        const EmbroideryFont was = font;
+        log << stem << ": stems' heads parted off diagonals' ends, column " << nth + 1 << " so, in \""
+            << takeHeadsApartWhereTheySewBetter(font, was, tops, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
     }

@@ -665,7 +665,11 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // and feet with its diagonals (38 overlong, 12.0°, 14.6° at 10 mm); sewn apart, its ends at
 // their tips and its long columns cut where their rows lean, 26 (8.7°, 10.6° at 10 mm); its
 // thick legs' feet also sewn apart (they reach 0.2 mm lower at 10 mm), 9 (9.0°, 9.3° at 10 mm);
-// as it sews now, 2 (8.6°).
+// as it sews now, 2 (8.6°). Lora's "M" sewed its right diagonal's end with the head of the
+// right stem above the stem's square cut, fanning the diagonal's rows across the head to its
+// bracket (8 overlong, 5.5°); the head parted off along the line of the stem's side, its rows
+// level with the stem's, 3 (5.0°). Its "X" so parted at the crossing, where a block of level
+// rows ran across both diagonals, none (3, 7.0°; 6.8° so).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
@@ -689,6 +693,8 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "v", 0, 3.8},
         {"quillmarsh-catalog-breeserif-1", "K", 0, 4.9},
         {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
+        {"quillmarsh-catalog-lora-1", "M", 3, 5.0},
+        {"quillmarsh-catalog-lora-1", "X", 0, 6.9},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
     };
     expectAt25AtMost(most);
