@@ -3746,13 +3746,15 @@ std::optional<std::vector<Piece>> slabApartFromWedge(const PolygonGeometry::Regi
 // and the head is sewn across its narrowest. With `shortDiagonal`, a free end's cut may also
 // stand square to the line on to the column's other end, where the column is too short to
 // run straight for a stroke and a half beyond it. With `dropsApart`, a hooked end's serif drop
-// is sewn apart from its arm (below).
+// is sewn apart from its arm (below). With `at`, only the cuts through that point of the
+// stroke are tried.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
                                  FreeEnds flatEnds, bool hooked = false,
                                  const OutlineSatinConversion::Options* headsApart = nullptr,
                                  std::optional<double> stretchReach = std::nullopt, bool throughCorner = false,
                                  bool shortDiagonal = false,
-                                 const OutlineSatinConversion::Options* dropsApart = nullptr)
+                                 const OutlineSatinConversion::Options* dropsApart = nullptr,
+                                 std::optional<std::size_t> at = std::nullopt)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -3864,6 +3866,8 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
     }
     std::optional<EndCut> best;
     for (const auto& [j, across] : places) {
+        if (at && j != *at)
+            continue;
         const auto cut = cutAt(outline, s.points[j], across, 1.6 * s.radius[j] + 2 * cell);
         if (!cut || cut->a.distance(cut->b) > 1.3 * width)
             continue;
@@ -4322,12 +4326,52 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                                     throughCorner(once->stretchSegment, 1 - side), false, dropsApart);
             if (!twice)
                 continue;
+            // The stretch cut at both ends, its two end pieces and their heads.
+            auto cutTwice = [](const EndCut& stretch, const EndCut& firstEnd, const EndCut& secondEnd) {
+                std::vector<Piece> out = {stretch.stretch, firstEnd.end, secondEnd.end};
+                out.insert(out.end(), firstEnd.heads.begin(), firstEnd.heads.end());
+                out.insert(out.end(), secondEnd.heads.begin(), secondEnd.heads.end());
+                return out;
+            };
+            const std::vector<Piece> both = cutTwice(*twice, *once, *twice);
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;
             if (better(twoLean, 2)) {
                 lean = twoLean;
-                chosen = {std::move(twice->stretch), std::move(once->end), std::move(twice->end)};
-                chosen.insert(chosen.end(), once->heads.begin(), once->heads.end());
-                chosen.insert(chosen.end(), twice->heads.begin(), twice->heads.end());
+                chosen = both;
+            }
+            // A free end's first cut was chosen while the other end still slanted, its mismatch
+            // shared out over the stretch, which may draw the cut far in from its end (the cap
+            // line end of a long diagonal, run through a crossing, whose end piece then fanned
+            // its rows over two stroke widths): with the other end cut where it was, the free
+            // end is cut again. (An end cut at a join keeps its first cut: the end piece there
+            // runs along its stroke into the join, and cut nearer it, Bree Serif's "N" laid its
+            // diagonal's rows along the head.)
+            if (side == 0 ? segment.startCut : segment.endCut)
+                continue;
+            const Segment& second = twice->stretchSegment;
+            const auto other = bestEndCut(pieces[p], segment, 1 - side, cell, reach, freeEndsOf(options),
+                                          options.squareHookedEnds, apartAt(segment, 1 - side), std::nullopt,
+                                          throughCorner(segment, 1 - side), false, dropsApart,
+                                          side == 0 ? second.last : second.first);
+            if (!other)
+                continue;
+            const auto first = bestEndCut(other->stretch, other->stretchSegment, side, cell, reach,
+                                          freeEndsOf(options), options.squareHookedEnds,
+                                          apartAt(other->stretchSegment, side), std::nullopt,
+                                          throughCorner(other->stretchSegment, side), false, dropsApart);
+            if (!first)
+                continue;
+            // (Only a cut nearer the free end than the first is taken.)
+            const bool nearer = side == 0 ? first->stretchSegment.first < once->stretchSegment.first
+                                          : first->stretchSegment.last > once->stretchSegment.last;
+            const double againLean = other->endLean + first->stretchLean + first->endLean;
+            if (!nearer || againLean >= twoLean || !better(againLean, 2))
+                continue;
+            // (Kept only where it lays no more overlong rows than the first way.)
+            std::vector<Piece> again = cutTwice(*first, *first, *other);
+            if (overlongOf(again) <= overlongOf(both)) {
+                lean = againLean;
+                chosen = std::move(again);
             }
         }
         if (chosen.empty() || pieces.size() + chosen.size() - 1 > kMostPiecesPerRegion)

@@ -1017,6 +1017,48 @@ TEST(OutlineSatinConversion, DiagonalsCrossingAtANarrowAngleRunOneStraightThroug
     }
 }
 
+// A diagonal stroke whose ends are cut level (a "/", the steep legs of a condensed "X") has
+// each end cut square a little in from it and sewn as a short end piece. The first end was cut
+// while the other still slanted, that end's mismatch shared out over the stroke, and the cut
+// could stand two stroke widths or more in, its end piece fanning its rows all that way (the
+// cap line end of Barlow's "X", 5 rows overlong at 25 mm); it is cut again once the other end
+// is square.
+TEST(OutlineSatinConversion, LevelEndsOfADiagonalAreCutNearTheirEnds)
+{
+    struct Case {
+        double height, width, degrees;
+    };
+    const std::vector<Case> cases = {{25, 3.4, 25}, {25, 1.6, 25}, {12, 2.2, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << " high, " << c.width << " wide, " << c.degrees << " degrees");
+        const double slant = c.degrees * std::numbers::pi / 180, half = c.width / 2 / std::cos(slant);
+        const double run = c.height * std::tan(slant);
+        const auto regions =
+            shape({Polyline{{{-half, 0}, {half, 0}, {run + half, c.height}, {run - half, c.height}}, true}});
+        OutlineSatinConversion::Options options;
+        options.flatEnds = true;
+        const auto result = OutlineSatinConversion::convert(regions, options, "/");
+        EXPECT_EQ(counted(result).fills, 0) << ::testing::PrintToString(result.fallbacks);
+        // How far each end piece reaches along the stroke from the level line it ends on.
+        int ends = 0;
+        for (const auto& object : result.objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                double lowest = c.height, highest = 0;
+                for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+                    for (const FPoint& p : rail->points) {
+                        lowest = std::min(lowest, p.y);
+                        highest = std::max(highest, p.y);
+                    }
+                if (highest - lowest > c.height / 2)
+                    continue;
+                ++ends;
+                // (Cut first with the other end slanted, one reached 2.0 to 2.4 widths in.)
+                EXPECT_LE((highest - lowest) / std::cos(slant), 1.4 * c.width);
+            }
+        EXPECT_EQ(ends, 2);
+    }
+}
+
 // Two strokes crossing at a slant (the diagonals of an "x", 70 degrees apart) part their
 // centre lines into two forks a little apart, and the strokes through the forks pair the
 // wrong way: the left halves of both run as one column round the crossing ("<"), its rows

@@ -755,13 +755,17 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 // Barlow's "x" and Oswald's "8" (its waist), crossing at a narrow angle, fork further apart,
 // and the piece between the forks sewed a block of level rows: 12 (12.8°) and 3 (6.6°, 6
 // layers); one stroke run through and the other's halves squared at its sides, 3 (11.0°) and
-// none (9.9°, 4 layers).
+// none (9.9°, 4 layers). So did Barlow's "X", 11 (6.2°); run through, its through stroke's
+// cap line end was cut square two stroke widths in, chosen while its baseline end still
+// slanted, and the end piece fanned its rows that far, 11 (7.2°); that end cut again once the
+// other was square, 5 (5.6°), and Noto Sans's "X" 5 where 8.
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-notosans-1", "x", 0, 7.5},
-        {"quillmarsh-catalog-notosans-1", "X", 10, 7.0},
+        {"quillmarsh-catalog-notosans-1", "X", 5, 6.7},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "X", 5, 5.7},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
         {"quillmarsh-catalog-barlowsemicondensed-1", "x", 3, 11.0},
@@ -1260,12 +1264,13 @@ TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 // end across the whole column: the arms of Oswald's "X" between its feet and the crossing
 // leaned 19.7° and 16.6° at 10 and 25 mm, the leg of its "R" 8.3° and 7.3°, Barlow's "‘" 11.3°
 // and 11.2°. Their ends squared from three widths long, each stands as held here: the most
-// (degrees, at 10 and 25 mm).
+// (degrees, at 10 and 25 mm). (Oswald's "X" 13.5° and 9.3° once a level end first cut two
+// widths in was cut again near it.)
 TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"X", 14.1, 10.3}, {"R", 7.5, 6.1}}},
+        {"quillmarsh-catalog-oswald-1", {{"X", 13.6, 9.4}, {"R", 7.5, 6.1}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"‘", 8.3, 9.2}}},
     };
     expectLeanAtMost(most);
@@ -1307,7 +1312,8 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 // Sans, the diagonal run on into the corners beside the bars' ends, 1 and 2 at 25 mm, 6 and 4
 // at 10 mm; none at 25 mm, 2 and 1 at 10 mm.) The "A"'s legs then run on to its feet, their
 // ends turning to meet them, 2 where 7, lean 8.0° and 6.5° where 7.0° and 5.9°: held looser for
-// the turned rows.
+// the turned rows. Noto Sans's "V" so cut lays 2 where, its point sewn in rows across both
+// legs, it laid 4; it leans 8.5° where 7.6°.
 TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 {
     registerLetteringGeneration();
@@ -1317,7 +1323,7 @@ TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"w", 9.1, 5.5, 1}, {"z", 8.4, 4.4, 0}}},
-        {"quillmarsh-catalog-notosans-1", {{"z", 8.0, 4.4, 0}}},
+        {"quillmarsh-catalog-notosans-1", {{"z", 8.0, 4.4, 0}, {"V", 9.6, 8.6, 2}}},
     };
     expectLeanAtMost(most);
 }
