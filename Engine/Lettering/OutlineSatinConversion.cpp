@@ -7448,6 +7448,142 @@ void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optiona
     }
 }
 
+void OutlineSatinConversion::seamsAlongStemSides(std::vector<std::optional<SatinRails>>& columns, double nearMM)
+{
+    constexpr double kSeamTurnDegrees = 15.0;  // the seam turns at least this far off the stem's side
+    constexpr double kOnLineShare = 0.05;      // of the stem's width: a point this near a line lies on it
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        for (std::size_t j = 0; j < columns.size() && columns[i]; ++j) {
+            if (j == i || !columns[j])
+                continue;
+            bool parted = false;
+            for (int way = 0; way < 16 && !parted; ++way) {
+                // Each column read either way round, with either rail on the left.
+                const VertexLeg atStem{i, !(way & 1), !(way & 2)}, atNext{j, !(way & 4), !(way & 8)};
+                // The stem ends at the seam, its left rail turning off its side up the seam.
+                const SatinRails stem = turnedToVertex(*columns[i], atStem);
+                // The column beside it starts at the seam, its left rail running on up the stem's
+                // side from the seam's foot into the crotch.
+                const SatinRails next = turnedRound(turnedToVertex(*columns[j], atNext));
+                const auto& sl = stem.left.points;
+                const auto& nl = next.left.points;
+                const auto& nr = next.right.points;
+                if (sl.size() < 3 || stem.right.points.size() < 2 || nl.size() < 3 || nr.size() < 2)
+                    continue;
+                const FPoint foot = sl[sl.size() - 2], top = sl.back();
+                const FPoint u = unit(sub(foot, sl[sl.size() - 3]));
+                const double width = foot.distance(stem.right.points.back());
+                if (norm(u) == 0 || width <= 0 || nl.front().distance(foot) > nearMM ||
+                    nr.front().distance(top) > nearMM || angleBetween(sub(top, foot), u) < kSeamTurnDegrees)
+                    continue;
+                const double tolerance = std::max(nearMM, kOnLineShare * width);
+                auto off = [&](FPoint q) { return std::fabs(cross(u, sub(q, foot))); };
+                auto depth = [&](FPoint q) { return dot(sub(q, foot), u); };
+                // The crotch: the last of the next column's points running on along the side.
+                std::size_t c = 0;
+                while (c + 1 < nl.size() && off(nl[c + 1]) <= tolerance && depth(nl[c + 1]) > depth(nl[c]))
+                    ++c;
+                if (c == 0 || c + 1 >= nl.size() || depth(nl[c]) <= nearMM)
+                    continue;
+                // Where the side's line, run on from the crotch, meets the next column's outer rail.
+                std::optional<std::pair<FPoint, std::size_t>> hit;
+                for (std::size_t k = 0; k + 1 < nr.size() && !hit; ++k) {
+                    const FPoint a = nr[k], e = sub(nr[k + 1], nr[k]);
+                    const double d = cross(u, e);
+                    if (d == 0)
+                        continue;
+                    const double t = -cross(u, sub(a, nl[c])) / d;
+                    const FPoint q = add(a, scaled(e, t));
+                    if (t >= 0 && t <= 1 && depth(q) > depth(nl[c]))
+                        hit = std::pair{q, k};
+                }
+                if (!hit)
+                    continue;
+                const auto [p, k] = *hit;
+                // The stem's end, from that point to its other rail's end, must lie along the outline
+                // there: the outer rail's points up to it lie on the line between.
+                const FPoint endFrom = stem.right.points.back();
+                const FPoint along = unit(sub(p, endFrom));
+                bool flat = norm(along) > 0;
+                for (std::size_t m = 0; m <= k && flat; ++m)
+                    flat = std::fabs(cross(along, sub(nr[m], endFrom))) <= tolerance;
+                if (!flat)
+                    continue;
+                SatinRails ended = stem;
+                ended.left.points.pop_back();
+                ended.left.points.insert(ended.left.points.end(), nl.begin() + 1, nl.begin() + std::ptrdiff_t(c) + 1);
+                ended.left.points.push_back(p);
+                SatinRails started;
+                started.left.points = {p};
+                started.left.points.insert(started.left.points.end(), nl.begin() + std::ptrdiff_t(c), nl.end());
+                started.right.points.assign(nr.begin() + std::ptrdiff_t(k) + 1, nr.end());
+                if (started.right.points.size() < 2 || started.right.points.front().distance(p) <= nearMM)
+                    started.right.points.insert(started.right.points.begin(), p);
+                // Only where neither column's rows grow longer, and the next column's shorten.
+                if (widestSpan(ended) > widestSpan(stem) + nearMM || widestSpan(started) >= widestSpan(next))
+                    continue;
+                columns[i] = turnedBackFromVertex(std::move(ended), atStem);
+                columns[j] = turnedBackFromVertex(turnedRound(std::move(started)), atNext);
+                parted = true;
+            }
+        }
+}
+
+void OutlineSatinConversion::bridgeBranchRoots(std::vector<std::optional<SatinRails>>& columns, double nearMM)
+{
+    constexpr double kWiderRootShare = 1.5; // the bridge is at most this much longer than the root
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        for (const bool onLeft : {true, false}) {
+            if (!columns[i])
+                break;
+            const auto& rail = (onLeft ? columns[i]->left : columns[i]->right).points;
+            for (std::size_t k = 1; k + 2 < rail.size(); ++k) {
+                const FPoint before = rail[k - 1], first = rail[k], second = rail[k + 1], after = rail[k + 2];
+                const double root = first.distance(second);
+                if (root <= nearMM || before.distance(after) > kWiderRootShare * root)
+                    continue;
+                // The branch starting or ending at the root, its rails' ends there at the root's corners.
+                struct Branch {
+                    std::size_t index;
+                    bool atBack, leftAtFirst;
+                };
+                std::optional<Branch> branch;
+                for (std::size_t j = 0; j < columns.size() && !branch; ++j) {
+                    if (j == i || !columns[j] || columns[j]->left.points.size() < 2 ||
+                        columns[j]->right.points.size() < 2)
+                        continue;
+                    for (const bool atBack : {false, true}) {
+                        const auto& l = columns[j]->left.points;
+                        const auto& r = columns[j]->right.points;
+                        const FPoint a = atBack ? l.back() : l.front(), b = atBack ? r.back() : r.front();
+                        if (a.distance(first) <= nearMM && b.distance(second) <= nearMM)
+                            branch = Branch{j, atBack, true};
+                        else if (a.distance(second) <= nearMM && b.distance(first) <= nearMM)
+                            branch = Branch{j, atBack, false};
+                        if (branch)
+                            break;
+                    }
+                }
+                if (!branch)
+                    continue;
+                SatinRails bridged = *columns[i];
+                auto& points = (onLeft ? bridged.left : bridged.right).points;
+                points.erase(points.begin() + std::ptrdiff_t(k), points.begin() + std::ptrdiff_t(k) + 2);
+                SatinRails grown = *columns[branch->index];
+                for (auto& [rail, corner] : {std::pair{&grown.left.points, branch->leftAtFirst ? before : after},
+                                             std::pair{&grown.right.points, branch->leftAtFirst ? after : before}})
+                    rail->insert(branch->atBack ? rail->end() : rail->begin(), corner);
+                // Only where the column's rows shorten and the branch's grow no longer.
+                if (widestSpan(bridged) >= widestSpan(*columns[i]) - nearMM ||
+                    widestSpan(grown) > widestSpan(*columns[branch->index]) + nearMM)
+                    continue;
+                columns[i] = std::move(bridged);
+                columns[branch->index] = std::move(grown);
+                break;
+            }
+        }
+}
+
 std::vector<SatinRails> OutlineSatinConversion::partBeaksOffBends(const SatinRails& column, bool capsApart,
                                                                  bool cutBendWhereRowsLean, bool notchedBeaks)
 {

@@ -333,6 +333,26 @@ void partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, do
 // rows grow longer.
 void partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM);
 
+// The seams between a stem's column and the column beside its end moved onto the line of the
+// stem's side: where the stem's rail turns off its straight side up a seam to the stroke's flat
+// end, and the column beyond starts along that seam, its rail running on up the side from the
+// seam's foot into a crotch (the top of a "4", its hairline's wedge mitred against the stem's
+// head from the crotch to the top, its rows fanning from the crotch across the head), the stem
+// runs on up its side to the end, its rows square across it, and the other column starts from
+// where the side's line meets its outer rail, down the line into the crotch. Kept only where
+// the stem's rows grow no longer and the other column's shorten, and where the stem's end so
+// lies along the outline.
+void seamsAlongStemSides(std::vector<std::optional<SatinRails>>& columns, double nearMM);
+
+// The columns among a letter's satin columns whose rail runs out round the root of a branch
+// that another column starts or ends at (the bowl of a "g" round the root of its ear, from the
+// notch above the ear out along its root and back into the notch below; the stem of an "R"
+// round the end of its bowl), its rows reaching out from the other rail to the root's corners,
+// longer than the column is wide: the rail runs straight across from notch to notch, and the
+// branch runs on to there. Kept only where the column's rows shorten and the branch's grow no
+// longer.
+void bridgeBranchRoots(std::vector<std::optional<SatinRails>>& columns, double nearMM);
+
 // A column ending in a beak (the terminal of a slab serif "S", "C" or "r", where the bend
 // turns at a sharp outer corner into a straight side that runs on past the inner side's
 // straight end, the column ending square across both) parted at each such end along the line

@@ -2947,6 +2947,107 @@ TEST(OutlineSatinConversion, VerticesALegRunsThroughPartedBetweenTheLegs)
     }
 }
 
+// The top of a "4": the stem's head mitred against the hairline's wedge along a seam from the
+// stem's side up to the flat top, the wedge's rail running on up the side into the crotch,
+// its rows fanning from the crotch across the head, 5.9 mm on a stem 3.1 mm wide. Moved onto
+// the line of the stem's side, the stem runs on up it to the top, no wider than it was, and
+// the wedge starts from the top down the line into the crotch, its rows shorter; with the
+// wedge's rail turning off the side at once (no crotch above the seam's foot), nothing moves.
+TEST(OutlineSatinConversion, SeamsMovedOntoTheStemsSide)
+{
+    const auto head = openColumn({{8.488, -19.227}, {8.488, -19.933}, {11.122, -25.0}}, {{11.636, -19.227}, {11.636, -25.0}});
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> wedge;
+        bool moved;
+    };
+    const std::vector<Case> cases = {
+        {"running on into the crotch",
+         openColumn({{8.488, -19.977}, {8.488, -20.988}, {7.737, -18.895}}, {{11.1, -25.0}, {7.747, -25.0}, {5.432, -19.722}}),
+         true},
+        {"turning off the side at once",
+         openColumn({{8.488, -19.977}, {7.737, -18.895}}, {{11.1, -25.0}, {7.747, -25.0}, {5.432, -19.722}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::optional<SatinRails>> was = {head, c.wedge};
+        std::vector<std::optional<SatinRails>> columns = was;
+        OutlineSatinConversion::seamsAlongStemSides(columns, 0.1);
+        if (!c.moved) {
+            EXPECT_EQ(columns, was);
+            continue;
+        }
+        ASSERT_TRUE(columns[0] && columns[1]);
+        const FPoint top{8.488, -25.0}, crotch{8.488, -20.988};
+        EXPECT_LE(widestSpan(*columns[0]), widestSpan(*was[0]) + 1e-9);
+        EXPECT_LT(widestSpan(*columns[1]), 0.6 * widestSpan(*was[1]));
+        // The stem runs straight up its side to the top, its far end where it was.
+        EXPECT_EQ(columns[0]->left.points.front(), was[0]->left.points.front());
+        EXPECT_EQ(columns[0]->right.points, was[0]->right.points);
+        EXPECT_NEAR(columns[0]->left.points.back().distance(top), 0.0, 1e-9);
+        for (const FPoint& p : columns[0]->left.points)
+            EXPECT_NEAR(p.x, 8.488, 1e-9);
+        // The wedge starts at the top, down the side into the crotch, and ends where it did.
+        ASSERT_GE(columns[1]->left.points.size(), 3u);
+        EXPECT_NEAR(columns[1]->left.points.front().distance(top), 0.0, 1e-9);
+        EXPECT_EQ(columns[1]->left.points[1], crotch);
+        EXPECT_EQ(columns[1]->left.points.back(), was[1]->left.points.back());
+        EXPECT_EQ(columns[1]->right.points.front(), (FPoint{7.747, -25.0}));
+        EXPECT_EQ(columns[1]->right.points.back(), was[1]->right.points.back());
+    }
+}
+
+// The right side of a "g"'s bowl runs out round the root of its ear, from the notch above it
+// along the root and back into the notch below: its rows reach out to the root, 3.2 mm where
+// the bowl is 2.8 mm wide. Run straight across from notch to notch, its rows shorten and the
+// ear runs on to there, whether it starts or ends at the root; a branch meeting only one of
+// the root's corners is left as it is.
+TEST(OutlineSatinConversion, RailsRunAcrossTheirBranchesRoots)
+{
+    const std::vector<FPoint> outer = {{8.787, -17.6}, {9.383, -17.222}, {10.014, -16.605}, {10.278, -16.265},
+                                       {10.626, -16.621}, {11.393, -15.186}, {10.988, -14.938}, {11.248, -14.132}};
+    const std::vector<FPoint> inner = {{7.298, -15.617}, {7.593, -15.463}, {7.84, -15.25}, {8.045, -14.983},
+                                       {8.21, -14.66}, {8.337, -14.304}, {8.429, -13.892}, {8.488, -13.426}};
+    const auto bowl = openColumn(outer, inner);
+    struct Case {
+        const char* name;
+        std::optional<SatinRails> ear;
+        bool bridged;
+    };
+    const std::vector<Case> cases = {
+        {"from both corners", openColumn({{10.64, -16.634}, {11.265, -17.16}, {13.117, -18.241}}, {{11.411, -15.195}, {13.981, -16.08}}),
+         true},
+        {"ending there", openColumn({{13.117, -18.241}, {11.265, -17.16}, {10.64, -16.634}}, {{13.981, -16.08}, {11.411, -15.195}}),
+         true},
+        {"from one corner", openColumn({{10.64, -16.634}, {11.265, -17.16}, {13.117, -18.241}}, {{12.2, -15.0}, {13.981, -16.08}}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::optional<SatinRails>> was = {bowl, c.ear};
+        std::vector<std::optional<SatinRails>> columns = was;
+        OutlineSatinConversion::bridgeBranchRoots(columns, 0.1);
+        if (!c.bridged) {
+            EXPECT_EQ(columns, was);
+            continue;
+        }
+        ASSERT_TRUE(columns[0] && columns[1]);
+        EXPECT_LT(widestSpan(*columns[0]), 0.9 * widestSpan(*was[0]));
+        EXPECT_LE(widestSpan(*columns[1]), widestSpan(*was[1]) + 0.1);
+        std::vector<FPoint> across = outer;
+        across.erase(across.begin() + 4, across.begin() + 6);
+        EXPECT_EQ(columns[0]->left.points, across);
+        EXPECT_EQ(columns[0]->right.points, inner);
+        // The ear runs on to the notches, its far end where it was.
+        const bool ending = was[1]->left.points.back().x < was[1]->left.points.front().x;
+        const auto& earLeft = columns[1]->left.points;
+        const auto& earRight = columns[1]->right.points;
+        EXPECT_EQ(ending ? earLeft.back() : earLeft.front(), outer[3]);
+        EXPECT_EQ(ending ? earRight.back() : earRight.front(), outer[6]);
+        EXPECT_EQ(ending ? earLeft.front() : earLeft.back(), ending ? was[1]->left.points.front() : was[1]->left.points.back());
+    }
+}
+
 // A leg whose end at the vertex is narrower than twice the meeting distance (tapering into the
 // crotch, its end 0.08 mm across) meets the vertex's outer corner and crotch read either way
 // round. The reading whose rails' ends lie nearest them is taken, whichever of its rails the

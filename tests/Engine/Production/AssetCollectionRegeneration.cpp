@@ -323,6 +323,13 @@ public:
                        .trims);
     }
 
+    // How many findings the lettering's own check makes of the glyph laid out alone at `heightMM`.
+    int findingsAt(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) const
+    {
+        return fontsurvey::findingCount(
+            fontsurvey::checkFindings(fontsurvey::letteringOf(character, fontOf(character, glyph), heightMM)));
+    }
+
     // The counters the glyph leaves open and those it sews shut at `heightMM`.
     fontsurvey::CounterSurvey counters(const std::string& character, const EmbroideryFont::Glyph& glyph,
                                        double heightMM) const
@@ -2610,6 +2617,54 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
                                    .overlongShare = kOverlongShare,
                                    .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
+            << "\"\n";
+        // Then each glyph whose seams mitred off a stem's side up to its flat end, moved onto the
+        // line of the stem's side, sew it better takes them so, on the same terms (Oswald's "4",
+        // its hairline's wedge fanning its rows from the crotch across the stem's head to the top).
+        // (A form the lettering's own check finds fault with, sewn alone at 5, 10 or 25 mm, where
+        // the chosen form passed, is left out: Bree Serif's "H", its bar run on to both stems'
+        // sides, travelled 11 mm untrimmed from one stem to the other at 25 mm.)
+        auto faultedWhereChosenPassed = [&](const EmbroideryFont& tried) {
+            std::set<std::string> faulted;
+            for (const auto& [character, glyph] : tried.glyphs) {
+                if (GlyphTrials::sameForm(glyph, font.glyphs.at(character)))
+                    continue;
+                for (const double heightMM : {5.0, 10.0, 25.0})
+                    if (trials.findingsAt(character, glyph, heightMM) >
+                        trials.findingsAt(character, font.glyphs.at(character), heightMM)) {
+                        faulted.insert(character);
+                        break;
+                    }
+            }
+            return faulted;
+        };
+        EmbroideryFont alongSides = withoutCharacters(font, builtOnPlain);
+        for (auto& [character, glyph] : alongSides.glyphs)
+            glyph = withVerticesParted(glyph, kVertexMeetMM, OutlineSatinConversion::seamsAlongStemSides);
+        alongSides = withoutCharacters(alongSides, faultedWhereChosenPassed(alongSides));
+        log << stem << ": seams moved onto their stems' sides in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, font, alongSides, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                   .overlongShare = kOverlongShare,
+                                   .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
+            << "\"\n";
+        // And each glyph whose columns' rails, run straight across the roots of the branches they
+        // ran out round, sew it better (Oswald's "g", its bowl's rows reaching out to its ear's
+        // root; its "R", its stem's rows reaching out round the bowl's join), piling no more
+        // layers over both sizes: the branch's rows then meet the column's along the bridge, where
+        // Barlow's "Q" piled 6 layers at 25 mm against 4, its tail run on to its bowl.
+        EmbroideryFont bridged = withoutCharacters(font, builtOnPlain);
+        for (auto& [character, glyph] : bridged.glyphs)
+            glyph = withVerticesParted(glyph, kVertexMeetMM, OutlineSatinConversion::bridgeBranchRoots);
+        bridged = withoutCharacters(bridged, faultedWhereChosenPassed(bridged));
+        log << stem << ": rails run across their branches' roots in \""
+            << takeHeadsApartWhereTheySewBetter(
+                   font, font, bridged, trials,
+                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                   .overlongShare = kOverlongShare,
+                                   .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth,
+                                   .noLayersMoreOverBoth = true})
             << "\"\n";
         // Then each glyph whose columns' ends, moved along their outline, pair far shorter rows
         // takes them so where it sews better: as many fewer overlong stitches, leaning no more

@@ -1270,10 +1270,38 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"X", 13.6, 9.4}, {"R", 7.5, 6.1}}},
+        {"quillmarsh-catalog-oswald-1", {{"X", 13.6, 9.4}, {"R", 7.5, 5.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"‘", 8.3, 9.2}}},
     };
     expectLeanAtMost(most);
+}
+
+// A stem's head mitred against the wedge of a diagonal meeting it at a flat top (the top of
+// Oswald's "4", the foot of Noto Serif's "2", the top right corner of Lora's "7") fanned the
+// wedge's rows from the crotch across the stem's end: Oswald's "4" laid 10 stitches overlong
+// at 25 mm (up to 6.0 mm) and leaned 6.5°, 7 layers deep; the "2" 3, the "7" 2. With the seam
+// moved onto the line of the stem's side, the stem runs straight up to the top: 2 (in its bar),
+// 4.0°, 4 layers, and none. A column whose rail ran out round the root of a branch (the bowl of
+// Oswald's "g" round its ear, the stem of an "R" round its bowl's join, Noto Sans's "8" round
+// its crossing's link) reached its rows out to the root's corners: Oswald's "g" laid 6 at 10
+// and 25 mm, its "R" 1 at 25 mm, Barlow's "R" 2 at 10 mm and 4 at 25, Noto Sans's "8" 1. Run
+// straight across from notch to notch: none at 10 mm and 2 at 25, none, none and 1, none. The
+// most lean (degrees, at 10 and 25 mm) and stitches overlong at 25 mm.
+TEST(CatalogFontSewing, SeamsAlongStemSidesAndRailsAcrossBranchRoots)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"4", 7.5, 4.5, 2}, {"g", 10.8, 11.2, 2}, {"R", 7.7, 5.5, 0}}},
+        {"quillmarsh-catalog-notoserif-1", {{"2", 10.1, 8.3, 0}}},
+        {"quillmarsh-catalog-lora-1", {{"7", 9.4, 8.9, 0}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"R", 8.6, 5.4, 1}}},
+        {"quillmarsh-catalog-notosans-1", {{"8", 10.7, 10.8, 0}}},
+    };
+    expectLeanAtMost(most);
+    for (const auto& font : catalogFonts())
+        if (font.id == "quillmarsh-catalog-oswald-1")
+            for (const std::string glyph : {"4", "g"})
+                EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
 }
 
 // The short diagonals of Bree Serif's "X" and "x", from the crossing to a slab serif, and the
@@ -1635,7 +1663,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 7.5, 7.0},
+         {{"4", 7.5, 4.5},
           {"a", 10.5, 8.5, 2},
           {"à", 11.0, 8.5, 2},
           {"U", 7.5, 5.0},
