@@ -1298,10 +1298,12 @@ TEST(CatalogFontSewing, SeamsAlongStemSidesAndRailsAcrossBranchRoots)
         {"quillmarsh-catalog-notosans-1", {{"8", 10.7, 10.8, 0}}},
     };
     expectLeanAtMost(most);
-    for (const auto& font : catalogFonts())
-        if (font.id == "quillmarsh-catalog-oswald-1")
-            for (const std::string glyph : {"4", "g"})
-                EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-oswald-1")
+            continue;
+        for (const std::string glyph : {"4", "g"})
+            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
+    }
 }
 
 // The short diagonals of Bree Serif's "X" and "x", from the crossing to a slab serif, and the
