@@ -1592,27 +1592,18 @@ bool laysMoreOverlong(GlyphTrials& trials, const std::string& character, const E
     return false;
 }
 
-// The glyph with each satin column that heads a stem parted over it (the conversion's
-// partHeadOverStem).
-EmbroideryFont::Glyph withHeadsPartedOverStems(const EmbroideryFont::Glyph& glyph)
+// The glyph with each satin column parted by `parting`, given all the glyph's columns, the
+// column's place among them and how near two columns' ends lie to meet (0.1 mm): the
+// conversion's partings that look at the columns beside the one parted (partHeadOverStem,
+// runLegOnThroughVertex, partStemTopsOffDiagonals).
+template <typename Parting>
+EmbroideryFont::Glyph withColumnsPartedAmongOthers(const EmbroideryFont::Glyph& glyph, const Parting& parting)
 {
     constexpr double kMeetMM = 0.1;
     const std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
     return withColumnsParted(glyph, [&](const SatinRails& rails) {
         const auto at = std::find(columns.begin(), columns.end(), std::optional<SatinRails>(rails));
-        return OutlineSatinConversion::partHeadOverStem(columns, std::size_t(at - columns.begin()), kMeetMM);
-    });
-}
-
-// The glyph with each satin column a leg ends on at a vertex parted along the line of the leg's
-// inner side run on through it (the conversion's runLegOnThroughVertex).
-EmbroideryFont::Glyph withLegsRunOnThroughVertices(const EmbroideryFont::Glyph& glyph)
-{
-    constexpr double kMeetMM = 0.1;
-    const std::vector<std::optional<SatinRails>> columns = satinColumnsOf(glyph);
-    return withColumnsParted(glyph, [&](const SatinRails& rails) {
-        const auto at = std::find(columns.begin(), columns.end(), std::optional<SatinRails>(rails));
-        return OutlineSatinConversion::runLegOnThroughVertex(columns, std::size_t(at - columns.begin()), kMeetMM);
+        return parting(columns, std::size_t(at - columns.begin()), kMeetMM);
     });
 }
 
@@ -2638,34 +2629,31 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
             }
             return faulted;
         };
-        EmbroideryFont alongSides = withoutCharacters(font, builtOnPlain);
-        for (auto& [character, glyph] : alongSides.glyphs)
-            glyph = withVerticesParted(glyph, kVertexMeetMM, OutlineSatinConversion::seamsAlongStemSides);
-        alongSides = withoutCharacters(alongSides, faultedWhereChosenPassed(alongSides));
-        log << stem << ": seams moved onto their stems' sides in \""
-            << takeHeadsApartWhereTheySewBetter(
-                   font, font, alongSides, trials,
-                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
-                                   .overlongShare = kOverlongShare,
-                                   .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
-            << "\"\n";
         // And each glyph whose columns' rails, run straight across the roots of the branches they
         // ran out round, sew it better (Oswald's "g", its bowl's rows reaching out to its ear's
         // root; its "R", its stem's rows reaching out round the bowl's join), piling no more
         // layers over both sizes: the branch's rows then meet the column's along the bridge, where
         // Barlow's "Q" piled 6 layers at 25 mm against 4, its tail run on to its bowl.
-        EmbroideryFont bridged = withoutCharacters(font, builtOnPlain);
-        for (auto& [character, glyph] : bridged.glyphs)
-            glyph = withVerticesParted(glyph, kVertexMeetMM, OutlineSatinConversion::bridgeBranchRoots);
-        bridged = withoutCharacters(bridged, faultedWhereChosenPassed(bridged));
-        log << stem << ": rails run across their branches' roots in \""
-            << takeHeadsApartWhereTheySewBetter(
-                   font, font, bridged, trials,
-                   HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
-                                   .overlongShare = kOverlongShare,
-                                   .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth,
-                                   .noLayersMoreOverBoth = true})
-            << "\"\n";
+        struct SeamForm {
+            void (*rule)(std::vector<std::optional<SatinRails>>&, double);
+            const char* says;
+            bool noLayersMoreOverBoth;
+        };
+        for (const auto& [rule, says, noLayersMoreOverBoth] :
+             {SeamForm{OutlineSatinConversion::seamsAlongStemSides, "seams moved onto their stems' sides", false},
+              SeamForm{OutlineSatinConversion::bridgeBranchRoots, "rails run across their branches' roots", true}}) {
+            EmbroideryFont tried = withoutCharacters(font, builtOnPlain);
+            for (auto& [character, glyph] : tried.glyphs)
+                glyph = withVerticesParted(glyph, kVertexMeetMM, rule);
+            tried = withoutCharacters(tried, faultedWhereChosenPassed(tried));
+            log << stem << ": " << says << " in \""
+                << takeHeadsApartWhereTheySewBetter(font, font, tried, trials,
+                                                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
+                                                                    .overlongShare = kOverlongShare,
+                                                                    .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth,
+                                                                    .noLayersMoreOverBoth = noLayersMoreOverBoth})
+                << "\"\n";
+        }
         // Then each glyph whose columns' ends, moved along their outline, pair far shorter rows
         // takes them so where it sews better: as many fewer overlong stitches, leaning no more
         // at either size, leaving no bare patch more and piling no more layers over both sizes
@@ -2799,7 +2787,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         // overlong at 25 mm and at 10, none so.
         EmbroideryFont parted = font;
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withHeadsPartedOverStems(glyph);
+            glyph = withColumnsPartedAmongOthers(glyph, OutlineSatinConversion::partHeadOverStem);
         log << stem << ": heads parted over their stems in \""
             << takeHeadsApartWhereTheySewBetter(font, font, parted, trials, HeadsApartTerms{.coverOverlong = true})
             << "\"\n";
@@ -3205,7 +3193,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     {
         EmbroideryFont parted = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : parted.glyphs)
-            glyph = withLegsRunOnThroughVertices(glyph);
+            glyph = withColumnsPartedAmongOthers(glyph, OutlineSatinConversion::runLegOnThroughVertex);
         log << stem << ": legs run on through their vertices in \""
             << takeHeadsApartWhereTheySewBetter(font, font, parted, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .coverOverlong = true})
@@ -3391,17 +3379,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // against 7.0).
     // (The glyphs with no such column left untried are left out: the trials end once none is.)
     for (std::size_t nth = 0;; ++nth) {
-        constexpr double kMeetMM = 0.1;
         EmbroideryFont tops = withoutBuiltOnPlain(font);
         for (auto it = tops.glyphs.begin(); it != tops.glyphs.end();) {
-            const std::vector<std::optional<SatinRails>> columns = satinColumnsOf(it->second);
             std::size_t seen = 0;
-            it->second = withColumnsParted(it->second, [&](const SatinRails& rails) {
-                const auto at = std::find(columns.begin(), columns.end(), std::optional<SatinRails>(rails));
-                auto pieces =
-                    OutlineSatinConversion::partStemTopsOffDiagonals(columns, std::size_t(at - columns.begin()), kMeetMM);
-                return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{rails};
-            });
+            it->second = withColumnsPartedAmongOthers(
+                it->second, [&](const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM) {
+                    auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, index, nearMM);
+                    return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{*columns[index]};
+                });
             it = seen > nth ? std::next(it) : tops.glyphs.erase(it);
         }
         if (tops.glyphs.empty())
