@@ -2290,6 +2290,67 @@ TEST(OutlineSatinConversion, BowlsLeaningBothWaysAreCutTwice)
     EXPECT_LE(asThree, 4.3);
 }
 
+// Barlow Semi Condensed's tilde at 25 mm: a stroke 1.8 mm wide rising from its left end over a
+// crest, falling into a trough and rising to its right end. No one cut stands its rows clearly
+// squarer, and it stays one column whose rails, paired by their share of length, skew its rows
+// along the rising and falling stretches. Cut at two places together, each part spans one turn
+// of the wave and its rows stand squarer across it.
+TEST(OutlineSatinConversion, TildesAreCutTwiceWhereTheirRowsLean)
+{
+    const Polyline tilde{{{0.53, -1.45}, {0.94, -2.05}, {1.57, -2.62}, {2.29, -2.96}, {3.11, -3.07}, {3.47, -3.05},
+                          {3.81, -2.98}, {4.11, -2.86}, {4.77, -2.49}, {5.14, -2.25}, {5.57, -1.93}, {5.88, -1.74},
+                          {6.18, -1.61}, {6.46, -1.53}, {6.75, -1.50}, {7.34, -1.61}, {7.86, -1.95}, {8.32, -2.50},
+                          {8.55, -2.69}, {8.82, -2.61}, {9.27, -2.24}, {9.39, -2.14}, {9.54, -1.89}, {9.50, -1.64},
+                          {9.15, -1.06}, {8.74, -0.58}, {8.25, -0.22}, {7.75, 0.04},  {7.23, 0.20},  {6.71, 0.25},
+                          {6.37, 0.23},  {6.05, 0.17},  {5.75, 0.07},  {4.04, -1.01}, {3.75, -1.14}, {3.49, -1.22},
+                          {3.21, -1.25}, {2.74, -1.20}, {2.32, -1.04}, {2.08, -0.88}, {1.83, -0.64}, {1.57, -0.32},
+                          {1.34, -0.13}, {1.07, -0.25}, {0.50, -0.75}, {0.35, -1.00}, {0.39, -1.25}},
+                         true};
+    // The mean lean of the rows sampled along its columns off square to the line through their
+    // neighbours' middles, and how many columns it is sewn in.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        constexpr int kSamples = 40;
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : convertedAsSatin(shape({tilde}), options).objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                ++columns;
+                auto middle = [&](int k) {
+                    const FPoint a = pointAt(satin->rails.left, double(k) / kSamples),
+                                 b = pointAt(satin->rails.right, double(k) / kSamples);
+                    return FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                };
+                for (int k = 2; k < kSamples - 1; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, double(k) / kSamples),
+                                 b = pointAt(satin->rails.right, double(k) / kSamples);
+                    const FPoint before = middle(k - 1), after = middle(k + 1);
+                    const double row = a.distance(b), spine = before.distance(after);
+                    if (row <= 0 || spine <= 0)
+                        continue;
+                    sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * (after.x - before.x) +
+                                                             (b.y - a.y) * (after.y - before.y)) /
+                                                       (row * spine))) *
+                           180 / std::numbers::pi;
+                    ++rows;
+                }
+            }
+        EXPECT_GT(rows, 30);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    OutlineSatinConversion::Options once;
+    once.cutColumnsWhereRowsLean = true;
+    OutlineSatinConversion::Options twice = once;
+    twice.cutColumnsTwiceWhereRowsLean = true;
+    int onceColumns = 0, twiceColumns = 0;
+    const double asOnce = lean(once, onceColumns), asTwice = lean(twice, twiceColumns);
+    // (20.3 degrees as one column, 16.8 in three.)
+    EXPECT_EQ(onceColumns, 1);
+    EXPECT_GE(asOnce, 19.5);
+    EXPECT_EQ(twiceColumns, 3);
+    EXPECT_LE(asTwice, 17.5);
+}
+
 // An arm of an "X" (Oswald's lower left, 25 mm tall) from its foot, cut along the baseline, up
 // to the crossing: three stroke widths long, it kept its slanted foot and its rows fanned from
 // the foot across the whole arm. With short columns' ends squared, the foot is sewn as an end

@@ -59,6 +59,8 @@ const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛ�
 const std::string kCircumflexed = "ÂÊÎÔÛâêîôû";
 // The accented letters whose accent is a cedilla.
 const std::string kCedillaed = "Çç";
+// The accented letters whose accent is a tilde.
+const std::string kTilded = "ÃÑÕãñõ";
 
 // The conversion's default characters, the slash and curly quotes, and every other
 // character the catalog letters that is not an accented letter.
@@ -2818,6 +2820,10 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // foot where the hook leaves it, reading up to 3 times the sliver beside it (Lora's "ç" 2.85),
     // and a letter laying at most a quarter of the overlong stitches may lean up to 2 degrees
     // more at one size (Lora's "ç" 9.2 degrees at 10 mm against 7.3, 8.1 at 25 against 12.4).
+    // A tilde's wave turns back twice, and cut once (or not at all) one column still runs its
+    // rows straight down across a rising or falling stretch: the tilde letters are tried so too
+    // (Barlow Semi Condensed's "ñ", its tilde whole, 6 stitches overlong at 10 mm and 4 at 25,
+    // none so).
     struct AccentForm {
         const char* what;
         bool whole = false, twice = false, apexes = false, slanted = false;
@@ -2826,7 +2832,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     for (const AccentForm& form :
          {AccentForm{"as the font converts them"},
           AccentForm{"whole under hooked ends, cut where their rows lean,", true},
-          AccentForm{"cut twice where their rows lean,", false, true, false, false, kCedillaed},
+          AccentForm{"cut twice where their rows lean,", false, true, false, false, kCedillaed + kTilded},
           AccentForm{"with corners over flat apexes", false, false, true, false, kCircumflexed},
           AccentForm{"with slanted flat ends", false, false, false, true}}) {
         if (!accents)

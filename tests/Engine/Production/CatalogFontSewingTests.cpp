@@ -1095,7 +1095,10 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 // foot's sliver sewn level with the foot and the top's on square, they keep 3.3 mm and lay none
 // (the "è" 6 at 25 mm and 1 at 10 before, the "ó" 1, 10.1° at 10 mm against 9.6°). Held, the most lean
 // (degrees, at 10 and 25 mm) and stitches too long at 25 mm. (Bree Serif's "ñ", its stems run
-// on down to its feet's tops, lays 4 at 25 mm where 7, its rows there 8.05° against 7.8.)
+// on down to its feet's tops, lays 4 at 25 mm where 7, its rows there 8.05° against 7.8.
+// Barlow's "ñ", its tilde one column, stood its rows upright across the wave's slopes: 4
+// stitches overlong at 25 mm and 6 at 10, 5.9° and 8.0°; cut twice where its rows lean, none,
+// 5.4° and 7.5°.)
 TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
 {
     registerLetteringGeneration();
@@ -1104,7 +1107,7 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
          {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 9.8, 8.5, 0},
           {"À", 7.5, 5.5, 0}, {"ì", 7.0, 3.5, 0}, {"ù", 7.0, 3.5, 0}, {"È", 7.5, 4.6, 0}, {"Ò", 6.6, 4.6, 0},
           {"è", 7.7, 8.0, 0}, {"é", 7.7, 8.0, 0}, {"ú", 7.7, 3.3, 0}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}, {"ñ", 7.6, 5.5, 0}}},
         {"quillmarsh-catalog-notosans-1", {{"Á", 9.5, 8.0, 1}, {"á", 7.5, 6.5, 1}}},
         {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.3, 5}}},
     };
