@@ -3447,7 +3447,28 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         seatedTerms.toOutline = true;
         const EmbroideryFont chosen = font;
         log << "\", ends moved along their outline, for far fewer overlong, in \""
-            << takeHeadsApartWhereTheySewBetter(font, chosen, seated, trials, seatedTerms) << "\"\n";
+            << takeHeadsApartWhereTheySewBetter(font, chosen, seated, trials, seatedTerms);
+        // Then each column seated alone, in turn, on the glyph as taken, its overlong stitches
+        // counted among its cover rows only: a spur's triangle seated so lays its rows level
+        // from the seam to the stem's side, where they ran along the stem from the seam to the
+        // tip, but its underlay's one long stitch at 10 mm outweighed that (Lora's "q", 4 cover
+        // stitches overlong at 25 mm, none so).
+        HeadsApartTerms aloneTerms = seatedTerms;
+        aloneTerms.coverOverlong = true;
+        std::size_t mostComponents = 0;
+        for (const auto& [character, glyph] : font.glyphs)
+            mostComponents = std::max(mostComponents, glyph.components.size());
+        for (std::size_t only = 0; only < mostComponents; ++only) {
+            EmbroideryFont one = font;
+            std::erase_if(one.glyphs,
+                          [&](const auto& entry) { return keepsFormUnseated(trials, entry.first, entry.second); });
+            for (auto& [character, glyph] : one.glyphs)
+                glyph = withEndsSeated(glyph, only);
+            std::erase_if(one.glyphs, pilesLayersMore);
+            const EmbroideryFont was = font;
+            log << takeHeadsApartWhereTheySewBetter(font, was, one, trials, aloneTerms);
+        }
+        log << "\"\n";
     }
     // Then, in Bree Serif, each letter whose cedilla, sewn apart from its letter, sews it better
     // takes it so, judged as the drops parted off bends are, leaving no bare patch more inside it

@@ -1858,14 +1858,17 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
 // and its bar's end along the diagonal, 10 stitches too long at 25 mm (9.7° and 7.9°); its
 // columns' ends seated once an end slid opposite a pointed one kept its width (the slid end
 // no longer closing the column), its stem runs on down to the foot, whose rows stand upright:
-// none (8.2° and 4.7°, 5 layers at 25 mm against 6). Held: the most lean (degrees, at 10 and
-// 25 mm) and stitches too long at 25 mm.
+// none (8.2° and 4.7°, 5 layers at 25 mm against 6). Lora's "q", its spur's triangle paired
+// from the seam against the bowl's top to the tip, ran its rows along the stem, 4 stitches
+// too long at 25 mm; seated alone, its rows run level from the seam to the stem's side: none
+// (7.9° and 4.9°; 7.3° at 10 mm before, 6 layers there against 5). Held: the most lean
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
 TEST(CatalogFontSewing, EndsSeatedAcrossTheirStrokes)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-notosans-1", {{"k", 9.3, 6.5, 0}}},
                       {"quillmarsh-catalog-notoserif-1", {{"l", 7.6, 4.2, 2}}},
-                      {"quillmarsh-catalog-lora-1", {{"4", 8.3, 4.8, 0}}}});
+                      {"quillmarsh-catalog-lora-1", {{"4", 8.3, 4.8, 0}, {"q", 8.0, 5.0, 0}}}});
 }
 
 // Where a bar crosses a stem, the stem ended a cell beyond the crossing's widest circle, which
