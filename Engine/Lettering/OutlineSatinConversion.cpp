@@ -8910,9 +8910,13 @@ SatinRails OutlineSatinConversion::pairedFromSeam(const SatinRails& column, cons
     const std::size_t m = rest.size();
     // The end: a nearly straight stretch of the rest, its points within a tenth of its length
     // of the line across it, whose widest span comes out least.
-    constexpr double kStraightShare = 0.1;
+    // (A column whose widest row is the one across its start, along the seam, stands its rows
+    // across the stroke from the seam and is kept where it comes out narrower at all: Noto
+    // Sans's "Ç", its neck as wide where it meets the bowl as its diagonal rows were long.)
+    constexpr double kStraightShare = 0.1, kSeamRowSlackMM = 1e-6;
+    const double was = widestSpan(column), seamRow = rest.front().distance(rest.back());
     std::optional<SatinRails> best;
-    double bestSpan = shorterShare * widestSpan(column);
+    double bestSpan = was;
     for (std::size_t k = 1; k + 2 < m; ++k)
         for (std::size_t l = k + 1; l + 1 < m; ++l) {
             const double across = rest[k].distance(rest[l]);
@@ -8927,7 +8931,8 @@ SatinRails OutlineSatinConversion::pairedFromSeam(const SatinRails& column, cons
             SatinRails trial = column;
             trial.left.points.assign(rest.begin(), rest.begin() + std::ptrdiff_t(k) + 1);
             trial.right.points.assign(rest.rbegin(), rest.rbegin() + std::ptrdiff_t(m - l));
-            if (const double span = widestSpan(trial); span < bestSpan) {
+            if (const double span = widestSpan(trial);
+                span < bestSpan && (span <= shorterShare * was || span <= seamRow + kSeamRowSlackMM)) {
                 bestSpan = span;
                 best = std::move(trial);
             }

@@ -502,7 +502,8 @@ void seatEndsAcrossStrokes(std::vector<std::optional<SatinRails>>& columns, doub
 // run of them, are its start; its rails run on round either side from the run's ends; its end
 // is the nearly straight stretch beyond (its points within a tenth of its length of the line
 // across it) whose widest span comes out least. Kept only where that comes out at most
-// `shorterShare` of the column's widest span; the column as it is otherwise.
+// `shorterShare` of the column's widest span, or narrower at all with no row longer than the
+// one along the seam; the column as it is otherwise.
 SatinRails pairedFromSeam(const SatinRails& column, const std::vector<Polyline>& seam, double nearMM,
                           double shorterShare = 0.9);
 

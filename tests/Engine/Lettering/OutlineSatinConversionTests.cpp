@@ -3607,6 +3607,36 @@ TEST(OutlineSatinConversion, ColumnsPairedFromTheSeamTheyButtAgainst)
     EXPECT_EQ(OutlineSatinConversion::pairedFromSeam(*hook, foot, 0.05), *hook);
 }
 
+// The slanted neck of a sans serif cedilla (Noto Sans's "Ç"), converted apart from its letter
+// and paired from its inner corner round to the outer corner along the bowl's foot, its rows
+// diagonal, 2.18 at their longest: the neck is 2.01 wide where it meets the foot, so paired from
+// the foot its widest row, the one along the foot, comes out only 8 per cent shorter. Its rows
+// then stand level from the foot down to the hook's inner side, no longer than the foot's row.
+TEST(OutlineSatinConversion, ColumnsPairedFromTheSeamWhereNoRowOutrunsTheSeam)
+{
+    const auto neck = openColumn({{10.889, 3.011}, {12.249, 0.291}, {13.622, 0.35}, {14.256, 0.341}},
+                                 {{10.889, 3.011}, {11.525, 3.114}, {12.117, 3.249}, {12.61, 3.4}, {13.537, 1.81}, {14.256, 0.341}});
+    const std::vector<Polyline> foot = {Polyline{
+        {{11.5, 0.28}, {12.249, 0.291}, {13.622, 0.35}, {14.256, 0.341}, {15.0, 0.33}, {15.0, -3.0}, {11.5, -3.0}}, true}};
+    auto offLevel = [](const SatinRails& rails, double fraction) {
+        const FPoint a = pointAt(rails.left, fraction), b = pointAt(rails.right, fraction);
+        return std::atan2(std::fabs(b.y - a.y), std::fabs(b.x - a.x)) * 180 / std::numbers::pi;
+    };
+    EXPECT_GT(offLevel(*neck, 0.5), 45.0);
+    const SatinRails paired = OutlineSatinConversion::pairedFromSeam(*neck, foot, 0.05);
+    ASSERT_NE(paired, *neck);
+    EXPECT_GT(widestSpan(paired), 0.9 * widestSpan(*neck));
+    const double seamRow = paired.left.points.front().distance(paired.right.points.front());
+    EXPECT_NEAR(seamRow, 2.01, 0.01);
+    EXPECT_LE(widestSpan(paired), seamRow + 1e-6);
+    for (const FPoint& start : {paired.left.points.front(), paired.right.points.front()})
+        EXPECT_LT(start.y, 0.36) << start.x;
+    for (const FPoint& end : {paired.left.points.back(), paired.right.points.back()})
+        EXPECT_GT(end.y, 2.9) << end.x;
+    for (const double fraction : {0.25, 0.5, 0.75})
+        EXPECT_LT(offLevel(paired, fraction), 10.0) << fraction;
+}
+
 // A bend from an arm 1.3 wide round a bracket (a quarter ellipse 3 across and 1.7 deep) into a
 // drop 1.6 wide, turning at a sharp outer corner (the corner between the cut off arm of a serif
 // "E" and its drop, cut square at both ends) fans its rows from the bracket to the outer

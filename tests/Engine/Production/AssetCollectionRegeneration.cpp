@@ -3480,10 +3480,11 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // terminal and ran its neck's rows diagonally from the outer corner where it turns into the
     // hook up to the bowl (14 cover stitches overlong at 25 mm and 2 at 10 mm, 9.6 and 9.1
     // degrees off square); sewn as its "c", the neck paired from the bowl's foot, none so, 5.0
-    // and 6.1 degrees, 4 layers at both sizes against 5. (Tried in Bree Serif only: Noto Sans's
-    // "Ç" so kept its neck paired from corner to corner, its rows diagonal along it, and Lora's
-    // "ç" piled 10 layers at 5 mm against 8.)
-    if (stem == "breeserif") {
+    // and 6.1 degrees, 4 layers at both sizes against 5. Noto Sans's "Ç", its neck paired from
+    // corner to corner, ran its rows diagonally along it (7 overlong at 25 mm and 1 at 10 mm, 7.7
+    // degrees off square at 25 mm); sewn as its "C", the neck paired from the foot, none so, 5.8
+    // degrees. (Not tried in Lora: its "ç" so piled 10 layers at 5 mm against 8.)
+    if (stem != "lora") {
         const OutlineFont face = OutlineFont::open(source);
         TrueTypeConversion::Options cedillaOptions = asCatalogFontsAreConverted(options);
         constexpr double kSeamMM = 0.05;

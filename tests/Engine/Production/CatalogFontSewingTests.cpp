@@ -1188,6 +1188,8 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // at 10 mm, 9.1° and 9.6°); sewn as its "c", the cedilla converted alone and its neck paired
 // from the bowl's foot, it lays none (6.1° and 5.0°). Noto Serif's "ç" laid 2 (7.5° and 7.7°)
 // until the tip of its upper terminal's ball was moved back round the ball: none (7.3° and 7.3°).
+// Noto Sans's "Ç", its neck paired from corner to corner, laid 7 (7.3° and 7.7°); sewn as its
+// "C", its neck paired from the bowl's foot, none (7.1° and 5.8°).
 // Oswald's "ç", its hook's drop parted off its bend (20° round the bracket, the neck run
 // through), lays 3 where 4 (none at 10 mm where 2) but leans 9.0° at 10 mm where 6.5: held
 // looser for it.
@@ -1197,7 +1199,7 @@ TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"ç", 9.1, 8.2, 3}}},
         {"quillmarsh-catalog-lora-1", {{"ç", 9.7, 8.6, 4}}},
-        {"quillmarsh-catalog-notosans-1", {{"Ç", 7.8, 8.2, 7}, {"ç", 8.7, 7.4, 0}}},
+        {"quillmarsh-catalog-notosans-1", {{"Ç", 7.2, 5.9, 0}, {"ç", 8.7, 7.4, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 7.5, 7.5, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
         {"quillmarsh-catalog-breeserif-1", {{"ç", 6.6, 5.5, 0}}},
