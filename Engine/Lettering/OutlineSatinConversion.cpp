@@ -6473,6 +6473,27 @@ bool leftHanded(const SatinRails& r)
     return cross(sub(end, start), sub(r.left.points.front(), r.right.points.front())) > 0;
 }
 
+// The way on of the side of a stem among `columns` (other than the one at `index`) that ends
+// at `side` and `corner`, its side's end within `nearMM` of `side` and its other rail's of
+// `corner`: the direction its side runs on out of that end. Nothing where no column so ends.
+std::optional<FPoint> stemSideEndingAt(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
+                                       FPoint side, FPoint corner, double nearMM)
+{
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k == index || !columns[k] || columns[k]->left.points.size() < 2 || columns[k]->right.points.size() < 2)
+            continue;
+        for (const bool front : {true, false})
+            for (const bool sideLeft : {true, false}) {
+                const auto& a = sideLeft ? columns[k]->left.points : columns[k]->right.points;
+                const auto& b = sideLeft ? columns[k]->right.points : columns[k]->left.points;
+                const FPoint aEnd = front ? a.front() : a.back(), bEnd = front ? b.front() : b.back();
+                if (aEnd.distance(side) <= nearMM && bEnd.distance(corner) <= nearMM)
+                    return unit(sub(aEnd, front ? a[1] : a[a.size() - 2]));
+            }
+    }
+    return std::nullopt;
+}
+
 // The leg's rails turned to end at the vertex, its left rail at the outer corner.
 SatinRails turnedToVertex(SatinRails r, const VertexLeg& leg)
 {
@@ -8511,19 +8532,7 @@ std::vector<SatinRails> OutlineSatinConversion::partHeadOverStem(const std::vect
             const FPoint side = under[under.size() - 2], corner = under.back();
             // The stem: a column one of whose ends is the under rail's last stretch; its side
             // runs on up from `side`.
-            std::optional<FPoint> up;
-            for (std::size_t k = 0; k < columns.size() && !up; ++k) {
-                if (k == index || !columns[k] || columns[k]->left.points.size() < 2 || columns[k]->right.points.size() < 2)
-                    continue;
-                for (const bool front : {true, false})
-                    for (const bool sideLeft : {true, false}) {
-                        const auto& a = sideLeft ? columns[k]->left.points : columns[k]->right.points;
-                        const auto& b = sideLeft ? columns[k]->right.points : columns[k]->left.points;
-                        const FPoint aEnd = front ? a.front() : a.back(), bEnd = front ? b.front() : b.back();
-                        if (!up && aEnd.distance(side) <= nearMM && bEnd.distance(corner) <= nearMM)
-                            up = unit(sub(aEnd, front ? a[1] : a[a.size() - 2]));
-                    }
-            }
+            const std::optional<FPoint> up = stemSideEndingAt(columns, index, side, corner, nearMM);
             if (!up || norm(*up) == 0)
                 continue;
             // Where the stem's side, run on up, meets the top rail short of its last stretch.
@@ -8728,21 +8737,7 @@ std::vector<SatinRails> OutlineSatinConversion::partStemTopsOffDiagonals(
             for (std::size_t i = 1; i + 2 < a.size(); ++i) {
                 // The stem: a column one of whose ends lies along this stretch of the rail, its
                 // side at `a[i]` running on up along `up`.
-                std::optional<FPoint> up;
-                for (std::size_t k = 0; k < columns.size() && !up; ++k) {
-                    if (k == index || !columns[k] || columns[k]->left.points.size() < 2 ||
-                        columns[k]->right.points.size() < 2)
-                        continue;
-                    for (const bool front : {true, false})
-                        for (const bool sideLeft : {true, false}) {
-                            const auto& side = sideLeft ? columns[k]->left.points : columns[k]->right.points;
-                            const auto& other = sideLeft ? columns[k]->right.points : columns[k]->left.points;
-                            const FPoint sideEnd = front ? side.front() : side.back();
-                            const FPoint otherEnd = front ? other.front() : other.back();
-                            if (!up && sideEnd.distance(a[i]) <= nearMM && otherEnd.distance(a[i + 1]) <= nearMM)
-                                up = unit(sub(sideEnd, front ? side[1] : side[side.size() - 2]));
-                        }
-                }
+                const std::optional<FPoint> up = stemSideEndingAt(columns, index, a[i], a[i + 1], nearMM);
                 if (!up || norm(*up) == 0)
                     continue;
                 const FPoint cut = sub(a[i + 1], a[i]);
