@@ -1566,6 +1566,18 @@ EmbroideryFont::Glyph withColumnsParted(EmbroideryFont::Glyph glyph, const Part&
     return glyph;
 }
 
+// The glyph with only the `nth` of its satin columns that `part` parts (counting those it parts
+// alone) parted so.
+template <typename Part>
+EmbroideryFont::Glyph withNthColumnParted(const EmbroideryFont::Glyph& glyph, std::size_t nth, const Part& part)
+{
+    std::size_t seen = 0;
+    return withColumnsParted(glyph, [&](const SatinRails& rails) {
+        auto pieces = part(rails);
+        return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{rails};
+    });
+}
+
 // The glyph with its stems run on down their feet's brackets (endStemsLevelWithFeet), each
 // slanted one's run on end cut off square `inWidths` of its width in past where it ended and
 // sewn as a piece of its own (the conversion's partRunOnEndsOff).
@@ -3273,13 +3285,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         auto partOneAtATime = [&](double degrees, const char* terms, const HeadsApartTerms& on) {
             for (std::size_t nth = 0; nth < 2; ++nth) {
                 EmbroideryFont one = font;
-                for (auto& [character, glyph] : one.glyphs) {
-                    std::size_t seen = 0;
-                    glyph = withColumnsParted(glyph, [&](const SatinRails& rails) {
-                        auto pieces = OutlineSatinConversion::partDropsOffBends(rails, false, true, degrees);
-                        return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{rails};
+                for (auto& [character, glyph] : one.glyphs)
+                    glyph = withNthColumnParted(glyph, nth, [&](const SatinRails& rails) {
+                        return OutlineSatinConversion::partDropsOffBends(rails, false, true, degrees);
                     });
-                }
                 const EmbroideryFont was = font;
                 log << stem << ": drops parted off their bends one at a time, the first stroke run through, at "
                     << degrees << " degrees" << terms << ", in \""
@@ -3467,6 +3476,26 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             std::erase_if(one.glyphs, pilesLayersMore);
             const EmbroideryFont was = font;
             log << takeHeadsApartWhereTheySewBetter(font, was, one, trials, aloneTerms);
+        }
+        log << "\"\n";
+        // Then each drop parted so alone, in turn, on the glyphs as now chosen, laying at most
+        // half the overlong stitches at 25 mm: a letter whose other corners were parted
+        // otherwise keeps their few overlong rows, which a quarter of its own leaves no room
+        // for (Lora's "z", its foot's rising serif run down through the bracket to the
+        // baseline, its rows level, the foot's rows square up to the seam where they fanned
+        // from the bracket to the outer corner: 4 stitches overlong at 25 mm against 9, its
+        // cover rows 3 against 8, 5 layers at 25 mm against 4).
+        constexpr double kHalfShare = 0.5;
+        HeadsApartTerms dropAloneTerms = dropTerms;
+        dropAloneTerms.overlongShare = kHalfShare;
+        log << stem << ": drops parted off their bends one at a time, for far fewer overlong, in \"";
+        for (std::size_t nth = 0; nth < 2; ++nth) {
+            EmbroideryFont one = withoutBuiltOnPlain(font);
+            for (auto& [character, glyph] : one.glyphs)
+                glyph = withNthColumnParted(glyph, nth, dropsOffBends);
+            std::erase_if(one.glyphs, pilesLayersMore);
+            const EmbroideryFont was = font;
+            log << takeHeadsApartWhereTheySewBetter(font, was, one, trials, dropAloneTerms);
         }
         log << "\"\n";
     }

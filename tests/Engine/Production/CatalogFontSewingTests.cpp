@@ -1457,7 +1457,10 @@ TEST(CatalogFontSewing, SerifsDroppingOffArmsSewApartFromThem)
 // mm, 2 at 10 mm, 8.3° there) is held with its foot run on to its rising serif's outer side.
 // The "z" (12 overlong at 25 mm, 8.7° at 10 mm, its corners' rows fanned from the brackets) is
 // held with its top drop run through the corner and parted where the bracket has turned 20°
-// off it, its rows level up to the arm's top.
+// off it, its rows level up to the arm's top, and its foot's rising serif run down through
+// the bracket to the baseline, its rows level, the foot's rows square up to the seam where they
+// fanned from the bracket to the outer corner (8 overlong at 25 mm before; 5 layers there
+// against 4).
 TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
 {
     registerLetteringGeneration();
@@ -1469,7 +1472,7 @@ TEST(CatalogFontSewing, LorasBracketedCornersPartedBetweenArmAndDrop)
                         {"F", 8.1, 5.4, 1},
                         {"L", 8.0, 5.1, 1},
                         {"Z", 8.2, 5.5, 1},
-                        {"z", 8.4, 5.5, 8}}}});
+                        {"z", 8.2, 5.5, 3}}}});
 }
 
 // Lora's "e" rises from the end of its bar round the bowl, the bar's underside turning at a
