@@ -8064,28 +8064,58 @@ void OutlineSatinConversion::endStemsLevelWithFeet(std::vector<std::optional<Sat
                         const double level = std::max(heightBefore - bracketDepth(k - 1, -1),
                                                       heightAfter - bracketDepth(k, +1)) +
                                              shortOfTopMM;
-                        // (A corner standing a little past the level, where the bracket beside
-                        // the other rounds off just short of the foot's top, is at it: the
-                        // diagonal of a slab serif "v" meeting its slab's level underside at
-                        // its inner corner.)
-                        auto depthOf = [&](double height) {
-                            const double depth = height - level;
-                            return depth < 0 && depth >= -kPastLevelShare * width ? 0.0 : depth;
-                        };
-                        const double depthBefore = depthOf(heightBefore), depthAfter = depthOf(heightAfter);
                         // (How far each side runs on down the stem's own side does not count as bracket.)
                         const double sideBefore = dot(sub(p[sideRunsTo(k - 1, -1)], p[k - 1]), down),
                                      sideAfter = dot(sub(p[sideRunsTo(k, +1)], p[k]), down);
-                        if (std::max(depthBefore, depthAfter) < kShallowestMM || std::min(depthBefore, depthAfter) < 0 ||
-                            std::max(depthBefore - sideBefore, depthAfter - sideAfter) > kDeepestBracketShare * width)
-                            continue;
-                        lower = levelAlong(k - 1, -1, down, depthBefore);
-                        upper = levelAlong(k, +1, down, depthAfter);
                         // (Sides run on, a slanted stem's end is held to its width along the level.)
                         const double across =
                             sidesRunOn ? width / std::max(std::fabs(dot(unit(inward), down)), 0.5) : width;
-                        if (lower && upper && lower->level.distance(upper->level) > kWidestEndShare * across)
+                        // The stem's end run down to `at`: its sides along the rail, where it drops
+                        // no more than the bracket's depth allows and comes out no wider than the
+                        // stem allows.
+                        enum class Fit { fits, tooShallow, tooFar, unreached };
+                        auto endAt = [&](double at) {
+                            // (A corner standing a little past the level, where the bracket beside
+                            // the other rounds off just short of the foot's top, is at it: the
+                            // diagonal of a slab serif "v" meeting its slab's level underside at
+                            // its inner corner.)
+                            auto depthOf = [&](double height) {
+                                const double depth = height - at;
+                                return depth < 0 && depth >= -kPastLevelShare * width ? 0.0 : depth;
+                            };
+                            const double depthBefore = depthOf(heightBefore), depthAfter = depthOf(heightAfter);
+                            if (std::max(depthBefore, depthAfter) < kShallowestMM || std::min(depthBefore, depthAfter) < 0)
+                                return Fit::tooShallow;
+                            if (std::max(depthBefore - sideBefore, depthAfter - sideAfter) > kDeepestBracketShare * width)
+                                return Fit::tooFar;
+                            lower = levelAlong(k - 1, -1, down, depthBefore);
+                            upper = levelAlong(k, +1, down, depthAfter);
+                            if (!lower || !upper)
+                                return Fit::unreached;
+                            return lower->level.distance(upper->level) > kWidestEndShare * across ? Fit::tooFar
+                                                                                                 : Fit::fits;
+                        };
+                        // Where the stem run down to the foot's top would drop too far or come out
+                        // too wide (a thin stem over a tall bracketed foot, the left stem of an
+                        // "M"), it runs down its brackets only as far as it may: the foot's rows
+                        // under it were as long as the stem's end stood high, longer than the stem
+                        // is wide. (Not where its sides run on: Lora's "w", its thick leg run on up
+                        // its side and part way down the bracket beside it, leaned its rows the
+                        // more at 10 mm for no stitch the shorter.)
+                        if (const Fit fit = endAt(level); fit == Fit::tooShallow || fit == Fit::unreached)
                             continue;
+                        else if (fit == Fit::tooFar) {
+                            if (sidesRunOn)
+                                continue;
+                            double deep = level, shallow = std::min(heightBefore, heightAfter);
+                            for (int step = 0; step < 24; ++step) {
+                                const double middle = (deep + shallow) / 2;
+                                const Fit there = endAt(middle);
+                                (there == Fit::fits || there == Fit::tooShallow ? shallow : deep) = middle;
+                            }
+                            if (endAt(shallow) != Fit::fits)
+                                continue;
+                        }
                     }
                     if (!lower || !upper)
                         continue;

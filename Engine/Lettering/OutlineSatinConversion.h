@@ -389,7 +389,9 @@ std::vector<SatinRails> partBeaksOffBends(const SatinRails& column, bool capsApa
 // the stem of a "T"), runs on down the foot's rail over the brackets beside it, as far as they
 // fall steeply, to the higher of the two tops, the foot's rail level across under it there: the
 // foot's rows under the stem were as long as the stem's end stood high. A stem whose end would
-// drop more than half its width, or come out more than 1.3 times as wide, is left as it is. A
+// drop more than half its width, or come out more than 1.3 times as wide, runs down only as far
+// as it stays within both (a thin stem on a tall bracketed foot; with `sidesRunOn`, it is left
+// as it is). A
 // foot whose rails start together at the stem's corner, where a bowl's end meets the stem (the
 // foot of a "u" or a "d", its rows fanned from the stem's other corner across the whole foot),
 // has the stem run on through it down to its baseline (its longest, level stretch), down the

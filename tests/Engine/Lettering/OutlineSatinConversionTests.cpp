@@ -4184,9 +4184,12 @@ TEST(OutlineSatinConversion, StemsRunOnDownLevelWithTheirFeet)
 // bracket rounds off to (the slab's rows over the diagonal's square top reached 1.1 mm below the
 // slab's underside, 3 of them overlong at 25 mm): it was left as it was, a corner past the level
 // read as one the stem could not run on to. Without `downBrackets` all are left as they are; so
-// is a stem on a foot whose baseline runs off level (the crossbar of an "A"
-// against its leg's side), one whose end would drop more than half its width, and one whose
-// end would come out more than 1.3 times as wide. Run on down level, a slanted stem runs one
+// is a stem on a foot whose baseline runs off level (the crossbar of an "A" against its leg's
+// side) and one standing in a notch deeper than its brackets. One whose end would come out
+// more than 1.3 times as wide runs down its brackets only until it is so wide (the thin left
+// stem of Noto Serif's "M" on its tall foot, whose rows under the stem reached 2.6 mm up to its
+// cut, 2 of them overlong at 25 mm; none so), but with its sides run on is left as it is. Run
+// on down level, a slanted stem runs one
 // rail on further than the other: the "A" ran its leg's outer rail 1.4 mm on down its bracket,
 // its inner one not at all, and its rows, paired at equal shares of the rails' lengths, leaned
 // off square all along the leg (the row halfway along it 14 degrees against 4; the letter 8.5
@@ -4242,7 +4245,11 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
         {"deep", openColumn({{0, -5}, {0, -12}}, {{4, -5}, {4, -12}}),
          openColumn({{-3, 0}, {7, 0}}, {{-3, -2}, {0, -2}, {0, -5}, {4, -5}, {4, -2}, {7, -2}}), {}, {}, {}},
         {"flared", openColumn({{0, -3}, {0, -12}}, {{4, -3}, {4, -12}}),
-         openColumn({{-4, 0}, {8, 0}}, {{-4, -1.95}, {-1, -2}, {0, -3}, {4, -3}, {5, -2}, {8, -1.95}}), {}, {}, {}},
+         openColumn({{-4, 0}, {8, 0}}, {{-4, -1.95}, {-1, -2}, {0, -3}, {4, -3}, {5, -2}, {8, -1.95}}),
+         {{-4, -1.95}, {-1, -2}, {-0.6, -2.4}, {4.6, -2.4}, {5, -2}, {8, -1.95}},
+         {{-0.6, -2.4}, {0, -3}, {0, -12}},
+         {{4.6, -2.4}, {4, -3}, {4, -12}},
+         true},
     };
     for (const auto& c : cases) {
         for (const auto& [downBrackets, uprightOnly] : {std::pair{false, false}, {true, false}, {true, true}}) {
@@ -4273,6 +4280,12 @@ TEST(OutlineSatinConversion, StemsRunOnDownTheBracketsOfTheirFeet)
             expectNear(columns[0]->right.points, c.stemRight, "stem right");
         }
     }
+    // (With its sides run on, the flared stem is left as it is.)
+    const Case& flared = cases.back();
+    std::vector<std::optional<SatinRails>> columns = {flared.stem, flared.foot};
+    OutlineSatinConversion::endStemsLevelWithFeet(columns, 0, true, false, true);
+    EXPECT_EQ(columns[0], flared.stem);
+    EXPECT_EQ(columns[1], flared.foot);
 }
 
 // A slanted stem run on down its foot's brackets (the leg of Bree Serif's "A", above) has its

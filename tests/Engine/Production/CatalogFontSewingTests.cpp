@@ -719,7 +719,8 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // from square at the cut to level along the foot's top (or the slab's underside): Bree Serif's
 // "Ý" none (6.3°, held looser than its 5.5° for the turned rows), its "R" 3 where 7, its "V" 1
 // where 3; Lora's "A" none where 1 (5.7° against 6.3°); Noto Serif's "w" 6 where 12 (6.5°
-// against 7.8°).
+// against 7.8°), and 3 once its thin right leg, too thin to run down to its slab's underside,
+// runs as far down its brackets as it stays 1.3 times as wide (6.3°).
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -737,7 +738,7 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "R", 3, 7.0},
         {"quillmarsh-catalog-breeserif-1", "V", 1, 4.0},
         {"quillmarsh-catalog-lora-1", "A", 0, 6.0},
-        {"quillmarsh-catalog-notoserif-1", "w", 6, 7.0},
+        {"quillmarsh-catalog-notoserif-1", "w", 3, 7.0},
     };
     expectAt25AtMost(most);
 }
@@ -1784,7 +1785,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
     expectLeanAtMost(most);
     for (const auto& font : catalogFonts())
         if (font.id == "quillmarsh-catalog-notoserif-1") {
-            EXPECT_LE(satinOvershoot(sewGlyph(font, "w", 25), 0.6).overlong, 12) << font.id << " ‘w’";
+            EXPECT_LE(satinOvershoot(sewGlyph(font, "w", 25), 0.6).overlong, 3) << font.id << " ‘w’";
         }
 }
 
@@ -2042,7 +2043,9 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // its slanted stems' tops; its stems run on up under its slabs, their ends sewn apart, 1 (at
 // its middle apex), piling 6 layers where 5. Noto Serif's "M", its hairline butted against the thick leg running
 // through its point, fanned the hairline's end from the crotch to lie along the thick leg's
-// side, 18 (up to 6.4 mm); that end sewn to the point, 6. Noto Sans's "M" sewed its bottom vertex down
+// side, 18 (up to 6.4 mm); that end sewn to the point, 6; its stems run down their feet's
+// brackets as far as they stay 1.3 times as wide (the thin left one too thin to reach the
+// foot's top), 3. Noto Sans's "M" sewed its bottom vertex down
 // from the crotch in rows fanning below it, 11 (up to 4.9 mm), kept so because parted its
 // diagonal, standing on both the cap line and the baseline, widened at 5 mm past the cap line;
 // parted, none. Barlow's "V" sewed its vertex in rows across both legs, 9 (up to 4.8 mm), kept
@@ -2066,7 +2069,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-oswald-1", "w", 3, 7},
         {"quillmarsh-catalog-breeserif-1", "W", 3, 5},
         {"quillmarsh-catalog-breeserif-1", "w", 1, 6},
-        {"quillmarsh-catalog-notoserif-1", "M", 7, 5},
+        {"quillmarsh-catalog-notoserif-1", "M", 3, 5},
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
     };
