@@ -1204,6 +1204,9 @@ struct HeadsApartTerms {
     // Whether the overlong stitches are counted among the cover stitches alone, as the survey
     // counts them, where otherwise the underlay's count too.
     bool coverOverlong = false;
+    // Whether a glyph laying as many overlong stitches at 25 mm may take the form for fewer at
+    // 10 mm (below).
+    bool fewerAt10Enough = true;
 };
 
 // The terms a glyph takes its columns' ends seated along their outline on (below): as a
@@ -1238,16 +1241,17 @@ bool keepsFormUnseated(GlyphTrials& trials, const std::string& character, const 
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
 // (`plain`) takes it only where, sewn alone, it has fewer overlong stitches at 25 mm and no
-// more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
-// along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
-// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm
-// beyond the few a column's own rows and underlay cross (Noto Serif's "w", its apex sewn apart
-// from its hairline leg, leaned 11.0 and 9.2 degrees against 16.9 and 13.9, 37 stitches overlong
-// at 25 mm against 83, and was refused for 6 layers at 10 mm against 5; Bree Serif's "v", 5
-// layers at 25 mm against 9, for 6 at 10 mm against 5), reaches no further and leans no more
-// at either size than as chosen. Returns the characters that take it. (Arms cut off their
-// stems' sides, the arm of "r", are taken on the same terms; vertices parted between their
-// legs too, but for leaning more where they lay far fewer overlong stitches: `terms`.)
+// more at 10 mm (or as many at 25 mm and fewer at 10 mm, on stricter terms), no stitch further
+// over its stroke (beyond what a squared end's last row, lying along the letter's edge beside
+// the head, reads: as the feet and dots of the fonts read, up to 4.4 times the sliver beside
+// it), cuts no more often, piles no more layers at 10 or 25 mm beyond the few a column's own
+// rows and underlay cross (Noto Serif's "w", its apex sewn apart from its hairline leg, leaned
+// 11.0 and 9.2 degrees against 16.9 and 13.9, 37 stitches overlong at 25 mm against 83, and
+// was refused for 6 layers at 10 mm against 5; Bree Serif's "v", 5 layers at 25 mm against 9,
+// for 6 at 10 mm against 5), reaches no further and leans no more at either size than as
+// chosen. Returns the characters that take it. (Arms cut off their stems' sides, the arm of
+// "r", are taken on the same terms; vertices parted between their legs too, but for leaning
+// more where they lay far fewer overlong stitches: `terms`.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials,
                                              const HeadsApartTerms& terms = HeadsApartTerms{})
@@ -1290,9 +1294,20 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
                                      overlong10 + overlong25 < was10 + was25
                                  ? 1
                                  : 0;
+        // As many overlong at 25 mm but fewer at 10 mm, where the narrow strokes' small joins lay
+        // most of them, is better where it piles no more layers at either size, lays no more
+        // cover stitches overlong at 25 mm and leans no more there, where rows leaning show most,
+        // nor at both sizes together (Bree Serif's "4", its crossing's rows 1 overlong at 10 mm
+        // against 3).
+        const bool fewerAt10Alone = terms.fewerAt10Enough && overlong25 == was25 && overlong10 < was10 &&
+                                    leansNoMore &&
+                                    trials.leanDegrees(character, other, 25) <= trials.leanDegrees(character, glyph, 25) &&
+                                    trials.coverOverlong(character, other, 25) <= trials.coverOverlong(character, glyph, 25) &&
+                                    theirs.mostLayers <= own.mostLayers &&
+                                    trials.mostLayersAt10(character, other) <= trials.mostLayersAt10(character, glyph);
         if (overlong25 > was25 + moreAt25 ||
             (overlong25 > terms.overlongShare * was25 + moreAt25 && !(terms.shareOnlyWhereLeaningMore && leansNoMore)) ||
-            (overlong25 == was25 && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
+            (overlong25 == was25 && !fewerAt10Alone && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
             overMoreAt(10) ||
             overMoreAt(25) ||
             (overlong10 > was10 && !moreAt10Allowed) ||
@@ -2019,7 +2034,9 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // 24 overlong stitches at 25 mm to none, 13 at 10 mm to 15, its vertices sewn in rows
     // across both legs); but one leaning more at both sizes must lay at least 10 fewer at both
     // together (Noto Serif's "W", parted so, 8.9 and 7.3 degrees against 8.4 and 5.9 for 5 fewer).
-    // (Taken so before the other cuts, a glyph kept a form they then cut better.)
+    // (Taken so before the other cuts, a glyph kept a form they then cut better; and one laying
+    // as many overlong at 25 mm for fewer at 10 mm is not taken: Noto Sans's "A", its apex so
+    // parted, kept no branch ended at the bar's node and piled 6 layers at 25 mm where 4.)
     constexpr int kFewerToLeanMoreAtBoth = 10;
     constexpr double kVertexMeetMM = 0.1;
     // (The accented letters left out of the late trials, below.)
@@ -2069,7 +2086,8 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                                        .overlongShare = kOverlongShare,
                                        .moreAt10WhereShareAt25 = late ? kMoreAt10Share : 0,
                                        .shareOnlyWhereLeaningMore = late,
-                                       .fewerToLeanMoreAtBoth = late ? kFewerToLeanMoreAtBoth : 0})
+                                       .fewerToLeanMoreAtBoth = late ? kFewerToLeanMoreAtBoth : 0,
+                                       .fewerAt10Enough = false})
                 << "\"\n";
         }
     };

@@ -1292,7 +1292,10 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // its crossing's link) reached its rows out to the root's corners: Oswald's "g" laid 6 at 10
 // and 25 mm, its "R" 1 at 25 mm, Barlow's "R" 2 at 10 mm and 4 at 25, Noto Sans's "8" 1. Run
 // straight across from notch to notch: none at 10 mm and 2 at 25, none, none and 1, none. The
-// most lean (degrees, at 10 and 25 mm) and stitches overlong at 25 mm.
+// most lean (degrees, at 10 and 25 mm) and stitches overlong at 25 mm. Bree Serif's "4", its
+// bar's rows fanned round the stem's root at the crossing and its foot's rows reaching up into
+// the stem, laid 3 at 10 mm (none at 25); its rails run across the root and its stem run on
+// down to its foot, 1. Noto Sans's "8" so leans 9.9° and 10.2° where 10.2° and 10.3°.
 TEST(CatalogFontSewing, SeamsAlongStemSidesAndRailsAcrossBranchRoots)
 {
     registerLetteringGeneration();
@@ -1301,15 +1304,23 @@ TEST(CatalogFontSewing, SeamsAlongStemSidesAndRailsAcrossBranchRoots)
         {"quillmarsh-catalog-notoserif-1", {{"2", 10.1, 8.3, 0}}},
         {"quillmarsh-catalog-lora-1", {{"7", 9.4, 8.9, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"R", 8.6, 5.4, 1}}},
-        {"quillmarsh-catalog-notosans-1", {{"8", 10.7, 10.8, 0}}},
+        {"quillmarsh-catalog-notosans-1", {{"8", 10.0, 10.3, 0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"4", 5.9, 3.0, 0}}},
     };
     expectLeanAtMost(most);
-    for (const auto& font : catalogFonts()) {
-        if (font.id != "quillmarsh-catalog-oswald-1")
-            continue;
-        for (const std::string glyph : {"4", "g"})
-            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
-    }
+    // The most overlong stitches at 10 mm.
+    const std::map<std::pair<std::string, std::string>, int> at10 = {
+        {{"quillmarsh-catalog-oswald-1", "4"}, 0},
+        {{"quillmarsh-catalog-oswald-1", "g"}, 0},
+        {{"quillmarsh-catalog-breeserif-1", "4"}, 1},
+    };
+    for (const auto& font : catalogFonts())
+        for (const auto& [key, overlong] : at10) {
+            if (key.first == font.id) {
+                EXPECT_LE(satinOvershoot(sewGlyph(font, key.second, 10), 0.6).overlong, overlong)
+                    << font.id << " ‘" << key.second << "’ at 10 mm";
+            }
+        }
 }
 
 // The short diagonals of Bree Serif's "X" and "x", from the crossing to a slab serif, and the
@@ -1558,12 +1569,13 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // and 2 at 10, its stem's column rising to a point over its slanted top and leaning its rows
 // from the spur's join up to the point; with the top parted off level across the stem from the
 // corner where the slant turns down the stem's side, none (7.3° and 5.1°, 5 layers as before).
+// The "K", its arm's end sewn on up into its slab, leans 7.5° and 5.4° where 8.0° and 6.6°.
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-lora-1",
-         {{"n", 8.0, 5.7, 0}, {"H", 8.6, 5.3, 0}, {"K", 8.5, 7.1, 1}, {"L", 8.3, 5.3, 5},
+         {{"n", 8.0, 5.7, 0}, {"H", 8.6, 5.3, 0}, {"K", 7.6, 5.5, 1}, {"L", 8.3, 5.3, 5},
           {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 0}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
           {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 0}}},
     };
