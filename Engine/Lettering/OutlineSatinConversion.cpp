@@ -6514,81 +6514,102 @@ SatinRails turnedBackFromVertex(SatinRails r, const VertexLeg& leg)
     return r;
 }
 
-// The piece at the vertex where two legs meet (the point of a "V", sewn across from leg to
-// leg or down from the crotch) is parted along the line from the crotch to the middle of its
-// outer edge, and each half sewn on with the leg it finishes: the legs' rows run on across
-// them up to the seam, where rows across the whole vertex stack row upon row as wide as both
-// legs together.
+// A vertex's piece between two legs that end on it (the point of a "V", sewn across from leg
+// to leg or down from the crotch), read from the leg ending at `first` across the crotch to the
+// leg ending at `last`: its outer edge between the same corners, and the foot halfway along it,
+// `past` the first point of the edge beyond the foot.
+struct VertexBetweenLegs {
+    VertexLeg one, other;
+    FPoint first, crotch, last;
+    std::vector<FPoint> edge;
+    FPoint foot;
+    std::size_t past;
+};
+
+// Each reading of the column at `p` as a vertex between two legs among `columns` (ends within
+// `near` meet), offered to `take` until it takes one (returns true). Whether one was taken.
+template <typename Take>
+bool takeVertexBetweenLegs(const std::vector<std::optional<SatinRails>>& columns, std::size_t p, double near, Take&& take)
+{
+    if (!columns[p])
+        return false;
+    const SatinRails& vertex = *columns[p];
+    const auto& l = vertex.left.points;
+    const auto& r = vertex.right.points;
+    if (l.size() < 2 || r.size() < 2)
+        return false;
+    // The crotch side (outer corner of one leg, crotch, outer corner of the other) and the
+    // vertex's outer edge between the same corners.
+    std::vector<std::pair<std::vector<FPoint>, std::vector<FPoint>>> readings;
+    const bool startsTogether = l.front().distance(r.front()) <= near;
+    const bool endsTogether = l.back().distance(r.back()) <= near;
+    if (startsTogether && endsTogether) {
+        readings.emplace_back(l, r);
+        readings.emplace_back(r, l);
+    } else if (startsTogether != endsTogether) {
+        std::vector<FPoint> a = l, b = r;
+        if (endsTogether) {
+            std::reverse(a.begin(), a.end());
+            std::reverse(b.begin(), b.end());
+        }
+        std::vector<FPoint> edge(b.begin() + 1, b.end());
+        edge.insert(edge.end(), a.rbegin(), a.rend() - 1);
+        readings.emplace_back(std::vector<FPoint>{b[1], a[0], a[1]}, std::move(edge));
+    }
+    for (auto& [side, edge] : readings) {
+        const FPoint first = side.front(), last = side.back();
+        const FPoint chord = sub(last, first);
+        if (norm(chord) <= 2 * near || edge.size() < 2)
+            continue;
+        // The crotch: the point of the crotch side furthest from the chord between the corners.
+        std::size_t c = 0;
+        double deepest = 0;
+        for (std::size_t i = 1; i + 1 < side.size(); ++i) {
+            const double depth = std::fabs(cross(chord, sub(side[i], first))) / norm(chord);
+            if (depth > deepest) {
+                deepest = depth;
+                c = i;
+            }
+        }
+        if (c == 0 || deepest <= 2 * near)
+            continue;
+        const FPoint crotch = side[c];
+        const auto one = legEndingAt(columns, p, first, crotch, near);
+        if (!one)
+            continue;
+        const auto other = legEndingAt(columns, p, last, crotch, near);
+        if (!other || other->index == one->index)
+            continue;
+        const auto [foot, past] = halfwayAlong(edge);
+        if (take(VertexBetweenLegs{*one, *other, first, crotch, last, std::move(edge), foot, past}))
+            return true;
+    }
+    return false;
+}
+
+// The piece at the vertex where two legs meet is parted along the line from the crotch to the
+// middle of its outer edge, and each half sewn on with the leg it finishes: the legs' rows run
+// on across them up to the seam, where rows across the whole vertex stack row upon row as wide
+// as both legs together.
 // Columns left empty are the vertices sewn on with their legs; ends within `near` meet.
 void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
 {
     for (std::size_t p = 0; p < columns.size(); ++p) {
-        if (!columns[p])
-            continue;
-        const SatinRails vertex = *columns[p];
-        const auto& l = vertex.left.points;
-        const auto& r = vertex.right.points;
-        if (l.size() < 2 || r.size() < 2)
-            continue;
-        // The crotch side (outer corner of one leg, crotch, outer corner of the other) and the
-        // vertex's outer edge between the same corners.
-        std::vector<std::pair<std::vector<FPoint>, std::vector<FPoint>>> readings;
-        const bool startsTogether = l.front().distance(r.front()) <= near;
-        const bool endsTogether = l.back().distance(r.back()) <= near;
-        if (startsTogether && endsTogether) {
-            readings.emplace_back(l, r);
-            readings.emplace_back(r, l);
-        } else if (startsTogether != endsTogether) {
-            std::vector<FPoint> a = l, b = r;
-            if (endsTogether) {
-                std::reverse(a.begin(), a.end());
-                std::reverse(b.begin(), b.end());
-            }
-            std::vector<FPoint> edge(b.begin() + 1, b.end());
-            edge.insert(edge.end(), a.rbegin(), a.rend() - 1);
-            readings.emplace_back(std::vector<FPoint>{b[1], a[0], a[1]}, std::move(edge));
-        }
-        for (const auto& [side, edge] : readings) {
-            const FPoint first = side.front(), last = side.back();
-            const FPoint chord = sub(last, first);
-            if (norm(chord) <= 2 * near || edge.size() < 2)
-                continue;
-            // The crotch: the point of the crotch side furthest from the chord between the corners.
-            std::size_t c = 0;
-            double deepest = 0;
-            for (std::size_t i = 1; i + 1 < side.size(); ++i) {
-                const double depth = std::fabs(cross(chord, sub(side[i], first))) / norm(chord);
-                if (depth > deepest) {
-                    deepest = depth;
-                    c = i;
-                }
-            }
-            if (c == 0 || deepest <= 2 * near)
-                continue;
-            const FPoint crotch = side[c];
-            const auto one = legEndingAt(columns, p, first, crotch, near);
-            if (!one)
-                continue;
-            const auto other = legEndingAt(columns, p, last, crotch, near);
-            if (!other || other->index == one->index)
-                continue;
-            // The seam's foot: halfway along the outer edge (named apart: `runOn` below takes it).
-            const auto halfway = halfwayAlong(edge);
-            const FPoint foot = halfway.first;
-            const std::size_t k = halfway.second;
+        takeVertexBetweenLegs(columns, p, near, [&](const VertexBetweenLegs& v) {
+            const auto& edge = v.edge;
             // Each leg runs on round its outer corner to the foot's side of the edge, its inner
             // rail down the seam: its last row lies along the edge's middle.
             auto runOn = [&](SatinRails& leg, std::vector<FPoint> outer) {
                 if (outer.empty())
-                    outer.push_back(foot);
+                    outer.push_back(v.foot);
                 leg.left.points.insert(leg.left.points.end(), outer.begin(), outer.end());
-                leg.right.points.push_back(foot);
+                leg.right.points.push_back(v.foot);
             };
-            const SatinRails wasA = turnedToVertex(*columns[one->index], *one),
-                             wasB = turnedToVertex(*columns[other->index], *other);
+            const SatinRails wasA = turnedToVertex(*columns[v.one.index], v.one),
+                             wasB = turnedToVertex(*columns[v.other.index], v.other);
             SatinRails a = wasA, b = wasB;
-            runOn(a, std::vector<FPoint>(edge.begin() + 1, edge.begin() + std::ptrdiff_t(k)));
-            std::vector<FPoint> back(edge.rbegin() + 1, edge.rend() - std::ptrdiff_t(k));
+            runOn(a, std::vector<FPoint>(edge.begin() + 1, edge.begin() + std::ptrdiff_t(v.past)));
+            std::vector<FPoint> back(edge.rbegin() + 1, edge.rend() - std::ptrdiff_t(v.past));
             runOn(b, std::move(back));
             // Only where the legs' rows stay no longer than they were, and run on the way the
             // legs do.
@@ -6600,12 +6621,12 @@ void partVertices(std::vector<std::optional<SatinRails>>& columns, double near)
                        angleBetween(sub(endWas, startWas), sub(endNow, endWas)) <= kLegRunsOnDegrees;
             };
             if (!runsOn(a, wasA) || !runsOn(b, wasB))
-                continue;
-            columns[one->index] = turnedBackFromVertex(std::move(a), *one);
-            columns[other->index] = turnedBackFromVertex(std::move(b), *other);
+                return false;
+            columns[v.one.index] = turnedBackFromVertex(std::move(a), v.one);
+            columns[v.other.index] = turnedBackFromVertex(std::move(b), v.other);
             columns[p].reset();
-            break;
-        }
+            return true;
+        });
     }
 }
 
@@ -7386,6 +7407,34 @@ double OutlineSatinConversion::longestCoverStitchMM(const Options& options, cons
 void OutlineSatinConversion::partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM)
 {
     partVertices(columns, nearMM);
+}
+
+std::vector<SatinRails> OutlineSatinConversion::partVertexIntoHalves(const std::vector<std::optional<SatinRails>>& columns,
+                                                                    std::size_t index, double nearMM)
+{
+    std::vector<SatinRails> halves;
+    takeVertexBetweenLegs(columns, index, nearMM, [&](const VertexBetweenLegs& v) {
+        // Each half heading into the vertex from its leg's end, on the leg's sides: its outer
+        // rail round the leg's corner along the edge to the foot, its inner rail down the seam.
+        auto half = [&](const VertexLeg& leg, std::vector<FPoint> outer) {
+            outer.push_back(v.foot);
+            SatinRails rails{Polyline{std::move(outer), false}, Polyline{{v.crotch, v.foot}, false}};
+            if (leg.swapped)
+                std::swap(rails.left, rails.right);
+            return rails;
+        };
+        SatinRails a = half(v.one, std::vector<FPoint>(v.edge.begin(), v.edge.begin() + std::ptrdiff_t(v.past)));
+        SatinRails b = half(v.other, std::vector<FPoint>(v.edge.rbegin(), v.edge.rend() - std::ptrdiff_t(v.past)));
+        // The half finishing the leg sewn first is sewn from it down to the foot, the other
+        // from the foot on up to its leg.
+        if (v.other.index < v.one.index)
+            std::swap(a, b);
+        halves = {std::move(a), turnedRound(std::move(b))};
+        return true;
+    });
+    if (halves.empty())
+        return {*columns[index]};
+    return halves;
 }
 
 void OutlineSatinConversion::partVerticesLegsRunThrough(std::vector<std::optional<SatinRails>>& columns, double nearMM)

@@ -325,6 +325,19 @@ Result convert(const std::vector<PolygonGeometry::Region>& regions, const Option
 // column is left empty.
 void partVerticesBetweenLegs(std::vector<std::optional<SatinRails>>& columns, double nearMM);
 
+// The column at `index` among a letter's satin columns, a vertex's piece between two legs that
+// end on it (the point of a "V", sewn across from leg to leg, its rows standing from the crotch
+// down to the point, longer than the vertex is wide), parted as partVerticesBetweenLegs parts
+// it, from the crotch to the middle of its outer edge, each half sewn as a column of its own:
+// from its leg's end, its rows running on from the leg's last row, to a point at the seam's
+// foot. The legs stay as they end (run on round the vertex, one rail runs on further than the
+// other, and the leg's rows, paired at equal shares of the rails' lengths, skew all along it).
+// The halves in sewing order, the one finishing the leg sewn first from that leg down to the
+// foot; the column alone where it is no such vertex (the caller judges whether the letter sews
+// better so).
+std::vector<SatinRails> partVertexIntoHalves(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
+                                             double nearMM);
+
 // The vertices that one leg among a letter's satin columns runs through (starting at the
 // vertex's tip, its rail running round the other leg's outer corner into the crotch, where the
 // other leg ends within `nearMM`) parted as partVerticesBetweenLegs parts a vertex's column:

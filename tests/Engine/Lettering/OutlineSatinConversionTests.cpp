@@ -2898,10 +2898,13 @@ TEST(OutlineSatinConversion, StemsRunThroughTheirFeet)
 }
 
 // The point of a "V" sewn as a column of its own (down from the crotch, Oswald's; across
-// from leg to leg under the crotch, Bree Serif's) stacks rows as wide as both legs together
-// under the crotch. Parted between the legs, each leg runs on over its half to the baseline,
-// its rows no wider than the leg's own, the two meeting along one seam; a vertex its legs do
-// not meet stays as it is.
+// from leg to leg under the crotch, Bree Serif's; across under the crotch to a flat foot, Noto
+// Serif's, its rows standing 3.6 mm from the crotch to the foot on a vertex 3.1 mm wide) stacks
+// rows as wide as both legs together under the crotch. Parted between the legs, each leg runs on
+// over its half to the baseline, its rows no wider than the leg's own, the two meeting along one
+// seam; or each half is sewn as a column of its own, from its leg's end (its first row the leg's
+// last) to a point at the seam's foot on the baseline, the half of the leg sewn first first,
+// its rows no longer than the leg's end is wide. A vertex its legs do not meet stays as it is.
 TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
 {
     struct Case {
@@ -2920,6 +2923,14 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
           openColumn({{16.29, -4.08}, {14.89, 0}, {10, 0}, {8.58, -4.03}}, {{16.29, -4.08}, {12.59, -5.37}, {8.58, -4.03}}),
           openColumn({{21.95, -20.58}, {16.29, -4.10}}, {{18.04, -21.64}, {12.63, -5.38}})},
          true},
+        {"across under the crotch to a flat foot",
+         {openColumn({{7.959, -17.726}, {11.08, -8.497}, {11.485, -7.143}, {12.01, -5.182}, {12.305, -3.999}, {12.427, -3.443},
+                      {12.386, -3.456}, {12.396, -3.432}},
+                     {{4.718, -16.582}, {9.596, -2.602}}),
+          openColumn({{9.603, -2.582}, {12.429, -3.421}, {14.066, -2.886}}, {{9.603, -2.582}, {10.504, 0}, {13.06, 0}, {14.066, -2.886}}),
+          openColumn({{12.463, -3.431}, {12.475, -3.455}, {12.432, -3.443}, {12.815, -5.182}, {13.502, -7.585}, {17.187, -18.268}},
+                     {{14.072, -2.905}, {19.175, -17.548}})},
+         true},
         {"legs ending short of it",
          {openColumn({{5.016, -21.17}, {7.93, -7.584}}, {{1.935, -20.517}, {4.964, -6.963}}),
           openColumn({{7.934, -6.564}, {10.672, -5.973}, {9.352, 0}}, {{7.934, -6.564}, {4.968, -5.944}, {6.296, 0}}),
@@ -2927,12 +2938,35 @@ TEST(OutlineSatinConversion, VerticesPartedBetweenTheirLegs)
          false},
     };
     for (const Case& c : cases) {
+        const auto halves = OutlineSatinConversion::partVertexIntoHalves(c.columns, 1, 0.1);
         std::vector<std::optional<SatinRails>> columns = c.columns;
         OutlineSatinConversion::partVerticesBetweenLegs(columns, 0.1);
         if (!c.parted) {
             EXPECT_EQ(columns, c.columns) << c.name;
+            ASSERT_EQ(halves.size(), 1u) << c.name;
+            EXPECT_EQ(halves[0], *c.columns[1]) << c.name;
             continue;
         }
+        ASSERT_EQ(halves.size(), 2u) << c.name;
+        for (std::size_t k = 0; k < 2; ++k) {
+            // The half's row along its leg's end (at the leg's one end or the other), and its point.
+            const SatinRails& leg = *c.columns[k == 0 ? 0 : 2];
+            const SatinRails& half = halves[k];
+            const FPoint a = k == 0 ? half.left.points.front() : half.left.points.back();
+            const FPoint b = k == 0 ? half.right.points.front() : half.right.points.back();
+            const FPoint point = k == 0 ? half.left.points.back() : half.left.points.front();
+            EXPECT_EQ(point, k == 0 ? half.right.points.back() : half.right.points.front()) << c.name;
+            EXPECT_NEAR(point.y, 0.0, 1e-9) << c.name;
+            bool meets = false;
+            for (const auto& [p, q] : {std::pair{leg.left.points.front(), leg.right.points.front()},
+                                       std::pair{leg.left.points.back(), leg.right.points.back()}})
+                if ((a.distance(p) < 0.1 && b.distance(q) < 0.1) || (a.distance(q) < 0.1 && b.distance(p) < 0.1)) {
+                    meets = true;
+                    EXPECT_LE(widestSpan(half), p.distance(q) + 0.1) << c.name << " " << k;
+                }
+            EXPECT_TRUE(meets) << c.name << " " << k;
+        }
+        EXPECT_EQ(halves[0].left.points.back(), halves[1].left.points.front()) << c.name;
         ASSERT_EQ(columns.size(), 3u) << c.name;
         EXPECT_FALSE(columns[1]) << c.name;
         // Each leg runs on to the baseline, its rows no wider than before, and is sewn the way

@@ -1182,6 +1182,9 @@ struct HeadsApartTerms {
     // How much lower a glyph may reach at 10 mm, where it lays at most half the overlong
     // stitches at 25 mm.
     double dipAt10MM = 0;
+    // Whether the glyph may reach `dipAt10MM` lower wherever it lays fewer overlong stitches at
+    // 25 mm (a vertex sewn in halves dips at their points however many it spares).
+    bool dipWhereFewer = false;
     // Where a glyph lays at most this share of the overlong stitches at 25 mm and fewer at 10
     // and 25 mm together, it may lay more at 10 mm: legs run on to a vertex's point are longer,
     // and their centre run, stepped evenly along them in steps of up to 2.5 mm, steps further
@@ -1319,7 +1322,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (terms.noLayersMoreOverBoth && theirs.mostLayers + trials.mostLayersAt10(character, other) >
                                                own.mostLayers + trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
-                                  2 * overlong25 <= was25 ? terms.dipAt10MM : 0) ||
+                                  2 * overlong25 <= was25 || terms.dipWhereFewer ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
             ((terms.toOutline || terms.noBarePatchMore) &&
              (trials.sewnCounters(character, other, 10) > trials.sewnCounters(character, glyph, 10) ||
@@ -2629,6 +2632,23 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                 {glyph, withVerticesParted(glyph, kVertexMeetMM)}, {glyph, withVerticesParted(glyph, 0, pointedEnds)}};
         });
     partVerticesWhereTheySewBetter(true);
+    // Then each glyph whose vertices between two legs, parted from the crotch to the middle of
+    // their outer edge, sew it better with each half a column of its own, sewn from its leg's
+    // end to a point at the seam's foot, takes them so: the legs end as they did, their rows
+    // square, where run on round the vertex one rail ran on further than the other and the
+    // leg's rows skewed all along it. The halves' points, widened at 10 mm, dip below the
+    // baseline however many stitches they spare (Noto Serif's "w", 0.3 mm, 13 cover stitches
+    // overlong at 25 mm to 9 as the trials count them; its "V" 3 to 1, its "W" 6 to 1).
+    {
+        constexpr double kHalvesDipAt10MM = 0.2;
+        EmbroideryFont halves = withoutCharacters(font, builtOnPlain);
+        for (auto& [character, glyph] : halves.glyphs)
+            glyph = withColumnsPartedAmongOthers(glyph, OutlineSatinConversion::partVertexIntoHalves);
+        log << stem << ": vertices sewn in halves from their legs in \""
+            << takeHeadsApartWhereTheySewBetter(font, font, halves, trials,
+                                                HeadsApartTerms{.dipAt10MM = kHalvesDipAt10MM, .dipWhereFewer = true})
+            << "\"\n";
+    }
     {
         constexpr double kLeanSlackDegrees = 2.0, kOverlongShare = 0.5;
         EmbroideryFont pointed = withoutCharacters(font, builtOnPlain);

@@ -719,8 +719,9 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // from square at the cut to level along the foot's top (or the slab's underside): Bree Serif's
 // "Ý" none (6.3°, held looser than its 5.5° for the turned rows), its "R" 3 where 7, its "V" 1
 // where 3; Lora's "A" none where 1 (5.7° against 6.3°); Noto Serif's "w" 6 where 12 (6.5°
-// against 7.8°), and 3 once its thin right leg, too thin to run down to its slab's underside,
-// runs as far down its brackets as it stays 1.3 times as wide (6.3°).
+// against 7.8°), fewer once its thin right leg, too thin to run down to its slab's underside,
+// runs as far down its brackets as it stays 1.3 times as wide, and its bottom right vertex is
+// sewn in halves.
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -1789,7 +1790,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.5, 8.0}, {"a", 8.5, 8.2, 0}, {"à", 8.7, 8.2, 0}, {"á", 8.4, 8.2, 0}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
+         {{"w", 9.5, 6.0}, {"a", 8.5, 8.2, 0}, {"à", 8.7, 8.2, 0}, {"á", 8.4, 8.2, 0}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
           {"u", 8.1, 6.2, 2}, {"ù", 8.4, 6.2, 3}, {"ú", 8.3, 6.2, 3}, {"û", 8.8, 6.2, 2},
           {"ü", 7.9, 6.0, 2}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 9.7, 10.0, 0}}},
@@ -2063,7 +2064,15 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // parted, none. Barlow's "V" sewed its vertex in rows across both legs, 9 (up to 4.8 mm), kept
 // so because parted its legs' tops, cut aslant along the cap line, turned up past it as they
 // were widened at 5 and 10 mm; parted with its widened columns scaled back between the lines,
-// none, and it stands between them at 5 and 10 mm (to a needle step).
+// none, and it stands between them at 5 and 10 mm (to a needle step). Noto Serif's "V" and "W"
+// sewed their flat-footed bottom vertices across from leg to leg, their rows standing from the
+// crotch down to the foot, 3.9 mm on a vertex 3.1 mm wide: the "V" 3 (1 at 10 mm), the "W" 5 at
+// its bottom right vertex (1 at 10 mm) and 1 at its bottom left, where its hairline runs on to
+// the point beside the thick leg; the "w" 3 at its bottom right vertex. Each half of the vertex
+// sewn as a column of its own, from its leg's end to a point at the seam's foot, its rows running
+// on from the leg's, none there (the "V" 1 at a row read against the corner of its flat foot),
+// but the points, widened at 10 mm, dip 0.3 mm below the baseline and pile 5 layers there
+// where 4.
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -2084,6 +2093,8 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-notoserif-1", "M", 3, 5},
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
+        {"quillmarsh-catalog-notoserif-1", "V", 1, 4},
+        {"quillmarsh-catalog-notoserif-1", "W", 1, 5},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
