@@ -31,6 +31,7 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Geometry/PathLength.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -6476,9 +6477,15 @@ bool leftHanded(const SatinRails& r)
 // The way on of the side of a stem among `columns` (other than the one at `index`) that ends
 // at `side` and `corner`, its side's end within `nearMM` of `side` and its other rail's of
 // `corner`: the direction its side runs on out of that end. Nothing where no column so ends.
+// With `sideThrough`, the side's end may lie anywhere within `nearMM` of the stretch from
+// `side` to `corner` (a stem cut square across a fillet into the stroke it joins, its side's
+// end on the fillet), its way on read over its straight stretch, from the first of its points
+// at least half the stretch's length in up to its point next to the end; `sideThrough` is set
+// to that first point, on the line of the side.
 std::optional<FPoint> stemSideEndingAt(const std::vector<std::optional<SatinRails>>& columns, std::size_t index,
-                                       FPoint side, FPoint corner, double nearMM)
+                                       FPoint side, FPoint corner, double nearMM, FPoint* sideThrough = nullptr)
 {
+    const double reach = sideThrough ? side.distance(corner) / 2 : 0.0;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (k == index || !columns[k] || columns[k]->left.points.size() < 2 || columns[k]->right.points.size() < 2)
             continue;
@@ -6487,8 +6494,21 @@ std::optional<FPoint> stemSideEndingAt(const std::vector<std::optional<SatinRail
                 const auto& a = sideLeft ? columns[k]->left.points : columns[k]->right.points;
                 const auto& b = sideLeft ? columns[k]->right.points : columns[k]->left.points;
                 const FPoint aEnd = front ? a.front() : a.back(), bEnd = front ? b.front() : b.back();
-                if (aEnd.distance(side) <= nearMM && bEnd.distance(corner) <= nearMM)
-                    return unit(sub(aEnd, front ? a[1] : a[a.size() - 2]));
+                if (bEnd.distance(corner) > nearMM ||
+                    (sideThrough ? distanceToSegment(aEnd, side, corner) > nearMM ||
+                                       aEnd.distance(side) >= aEnd.distance(corner)
+                                 : aEnd.distance(side) > nearMM))
+                    continue;
+                std::size_t in = 1;
+                while (in + 1 < a.size() && (front ? a[in] : a[a.size() - 1 - in]).distance(aEnd) < reach)
+                    ++in;
+                const FPoint inner = front ? a[in] : a[a.size() - 1 - in];
+                if (!sideThrough)
+                    return unit(sub(aEnd, inner));
+                // (Read up to the side's point next to its end, short of the fillet it ends on.)
+                *sideThrough = inner;
+                const FPoint next = front ? a[1] : a[a.size() - 2];
+                return unit(sub(in > 1 ? next : aEnd, inner));
             }
     }
     return std::nullopt;
@@ -8801,7 +8821,7 @@ std::vector<SatinRails> OutlineSatinConversion::runLegOnThroughVertex(const std:
 }
 
 std::vector<SatinRails> OutlineSatinConversion::partStemTopsOffDiagonals(
-    const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM)
+    const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM, bool endAlongLine)
 {
     constexpr double kSquareCutDegrees = 70.0; // the stem's side meets its cut at least this squarely
     constexpr double kShortestLineShare = 0.5; // of the cut's width: the line up the head is at least this long
@@ -8816,14 +8836,29 @@ std::vector<SatinRails> OutlineSatinConversion::partStemTopsOffDiagonals(
             for (std::size_t i = 1; i + 2 < a.size(); ++i) {
                 // The stem: a column one of whose ends lies along this stretch of the rail, its
                 // side at `a[i]` running on up along `up`.
-                const std::optional<FPoint> up = stemSideEndingAt(columns, index, a[i], a[i + 1], nearMM);
-                if (!up || norm(*up) == 0)
-                    continue;
+                // (A stem whose side ends on a fillet, off the cut's corner or turning off square
+                // to the cut, is read over its side's straight stretch, and taken only under a
+                // flat top, below: a bowl leaving a stem's foot over a fillet, the shoulder of a
+                // "5", had its rows cut along the line where they turned round into the bowl.)
                 const FPoint cut = sub(a[i + 1], a[i]);
                 const double width = norm(cut);
-                if (width <= 2 * nearMM || angleBetween(*up, cut) < kSquareCutDegrees ||
-                    angleBetween(*up, cut) > 180 - kSquareCutDegrees)
+                auto squareToCut = [&](const std::optional<FPoint>& way) {
+                    return way && norm(*way) > 0 && angleBetween(*way, cut) >= kSquareCutDegrees &&
+                           angleBetween(*way, cut) <= 180 - kSquareCutDegrees;
+                };
+                FPoint through;
+                std::optional<FPoint> up = stemSideEndingAt(columns, index, a[i], a[i + 1], nearMM);
+                const bool onFillet = !squareToCut(up);
+                if (onFillet)
+                    up = stemSideEndingAt(columns, index, a[i], a[i + 1], nearMM, &through);
+                if (width <= 2 * nearMM || !squareToCut(up))
                     continue;
+                // The line starts where the stem's side, run on straight, crosses the cut (the
+                // cut's corner, or further along it where the stem's side ends on a fillet).
+                FPoint from = a[i];
+                if (const double t = cross(sub(through, a[i]), *up) / cross(cut, *up);
+                    onFillet && t * width > nearMM && t < 0.5)
+                    from = add(a[i], scaled(cut, t));
                 // The nearest place the line meets the rest of the column's outline: the other
                 // rail, or the column's end between the rails (not the rail beyond the cut).
                 struct Meet {
@@ -8838,7 +8873,7 @@ std::vector<SatinRails> OutlineSatinConversion::partStemTopsOffDiagonals(
                     const double denominator = cross(*up, d);
                     if (std::fabs(denominator) < 1e-12)
                         return;
-                    const FPoint w = sub(p, a[i]);
+                    const FPoint w = sub(p, from);
                     const double along = cross(w, d) / denominator, t = cross(w, *up) / denominator;
                     if (along > nearMM && t >= 0 && t <= 1 && along < meet.along)
                         meet = Meet{along, segment, add(p, scaled(d, t)), onOther};
@@ -8854,15 +8889,38 @@ std::vector<SatinRails> OutlineSatinConversion::partStemTopsOffDiagonals(
                     continue;
                 // The diagonal's end, sewn to the line; the stem's head, from its cut up to the end.
                 std::vector<FPoint> endA(a.begin(), a.begin() + std::ptrdiff_t(i) + 1), endB;
+                if (from != a[i])
+                    endA.push_back(from);
                 endA.push_back(meet.at);
-                std::vector<FPoint> headA(a.begin() + std::ptrdiff_t(i) + 1, a.end()), headB{a[i], meet.at};
+                std::vector<FPoint> headA(a.begin() + std::ptrdiff_t(i) + 1, a.end()), headB{from, meet.at};
+                bool flatTop = false;
                 if (meet.onOther) {
                     endB.assign(b.begin(), b.begin() + std::ptrdiff_t(meet.segment) + 1);
                     endB.push_back(meet.at);
-                    headB.insert(headB.end(), b.begin() + std::ptrdiff_t(meet.segment) + 1, b.end());
+                    // Where the other rail runs on from the line straight across the stem's
+                    // head, square to its side, up to the column's end (the flat top over the
+                    // stem of a "1", its flag's top edge running on over it), that stretch is
+                    // the head's end: its rails end at the top's corners, its rows level with
+                    // the stem's, where paired round the top they fanned from it to the side.
+                    const FPoint top = sub(b.back(), meet.at);
+                    flatTop = norm(top) > 2 * nearMM && angleBetween(*up, top) >= kSquareCutDegrees &&
+                              angleBetween(*up, top) <= 180 - kSquareCutDegrees;
+                    for (std::size_t j = meet.segment + 1; j < b.size() && flatTop; ++j)
+                        flatTop = distanceToSegment(b[j], meet.at, b.back()) <= nearMM;
+                    // (With `endAlongLine`, the diagonal's end then ends along the line, its
+                    // rows turning to lie along it, where sewn to a point at the top they fan
+                    // from the line.)
+                    if (flatTop) {
+                        headA.push_back(b.back());
+                        if (endAlongLine)
+                            endA.pop_back();
+                    } else
+                        headB.insert(headB.end(), b.begin() + std::ptrdiff_t(meet.segment) + 1, b.end());
                 } else {
                     endB = b;
                 }
+                if ((onFillet || endAlongLine) && !flatTop)
+                    continue;
                 auto railsOf = [&](std::vector<FPoint> onA, std::vector<FPoint> onB) {
                     return cutLeft ? SatinRails{Polyline{std::move(onA), false}, Polyline{std::move(onB), false}}
                                    : SatinRails{Polyline{std::move(onB), false}, Polyline{std::move(onA), false}};

@@ -554,9 +554,18 @@ std::vector<SatinRails> runLegOnThroughVertex(const std::vector<std::optional<Sa
 // column fanned the diagonal's rows across the whole head to its bracket. Each piece is sewn
 // from its far end: the diagonal's end from the line back down the diagonal, the head from its
 // top down to the cut. The pieces in sewing order, or the column alone where it runs over no
-// such stem (the caller judges whether the letter sews better so).
+// such stem (the caller judges whether the letter sews better so). Where the other rail runs on
+// from the line straight across the head, square to the stem's side, up to the column's end
+// (the flat top of a "1" over its stem, the flag's top edge running on over it; the left end
+// of a "2"'s base bar, the diagonal's outer side running on down it), that stretch is the
+// head's end, its rows level with the stem's, where paired round it they fanned from it to the
+// stem's other side; a stem whose side ends on a fillet (off the cut's corner, or turning off
+// square to the cut) is read along its side's straight stretch, and parted so only under such a
+// top. The diagonal's end is then sewn to a point where the line meets the top, or, with
+// `endAlongLine`, ends along the line, its rows turning to lie along it (and only columns
+// parted under such a top are parted).
 std::vector<SatinRails> partStemTopsOffDiagonals(const std::vector<std::optional<SatinRails>>& columns,
-                                                 std::size_t index, double nearMM);
+                                                 std::size_t index, double nearMM, bool endAlongLine = false);
 
 } // namespace OutlineSatinConversion
 } // namespace qm

@@ -3929,6 +3929,75 @@ TEST(OutlineSatinConversion, StemTopsPartedOffDiagonals)
     EXPECT_EQ(whole.front(), head);
 }
 
+// Barlow Semi Condensed's "1" and "2" at 25 mm. The flag of the "1" runs on over the head of its
+// stem, cut square under it across the fillet the stem's side ends on, up to the head's flat
+// top; the lower end of the "2"'s diagonal runs on round the corner into its base bar's left
+// end, the bar cut square where its top turns over a fillet into the diagonal. One column
+// fanned the rows from the flag's top, or the diagonal's outer side, to the stem's side (up to
+// 4.05 mm long at 25 mm where the stroke is 2.5 mm wide). Parted along the line of the stem's
+// side, the head's rows run as the stem's do (level in the "1", upright in the "2"'s bar) up
+// to its flat top, and the diagonal's end is sewn to a point where the line meets the top or,
+// asked, along the line.
+TEST(OutlineSatinConversion, StemTopsPartedUnderFlatTops)
+{
+    struct Case {
+        const char* name;
+        SatinRails column, stem;
+        FPoint lineFrom, lineTo; // the line up the stem's side, from the cut to the top
+        double rowDegrees;       // the stem's rows off level
+    };
+    const Case cases[] = {
+        {"1",
+         openRails({{1.214, -22.5}, {1.277, -22.679}, {1.464, -22.857}, {5.357, -24.893}, {5.58, -24.973}, {5.821, -25.0},
+                    {7.75, -25.0}},
+                   {{1.491, -20.893}, {1.643, -20.821}, {1.821, -20.857}, {5.393, -22.179}, {8.107, -22.189},
+                    {8.107, -24.643}}),
+         openRails({{8.107, -22.169}, {8.107, -0.357}, {8.018, -0.089}, {7.75, 0.0}},
+                   {{5.507, -22.169}, {5.571, -22.071}, {5.571, -0.357}, {5.661, -0.089}, {5.929, 0.0}}),
+         {5.571, -22.18}, {5.571, -24.97}, 0},
+        {"2",
+         openRails({{1.786, -0.357}, {1.786, -1.929}, {1.821, -2.152}, {1.929, -2.393}, {5.475, -7.274}},
+                   {{2.143, 0.0}, {4.919, 0.0}, {4.919, -2.309}, {4.939, -2.297}, {4.964, -2.393}, {7.446, -5.808}}),
+         openRails({{4.939, -2.255}, {5.036, -2.214}, {14.857, -2.214}, {15.125, -2.125}, {15.214, -1.857}, {15.214, -1.178}},
+                   {{4.939, 0.0}, {14.857, 0.0}, {15.125, -0.089}, {15.214, -0.357}, {15.214, -1.178}}),
+         {4.919, -2.309}, {1.891, -2.309}, 90},
+    };
+    auto offRow = [](const SatinRails& rails, double fraction, double rowDegrees) {
+        const FPoint a = pointAt(rails.left, fraction), b = pointAt(rails.right, fraction);
+        const double degrees = std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
+        return std::fabs(std::remainder(degrees - rowDegrees, 180.0));
+    };
+    auto near = [](FPoint p, FPoint q) { return p.distance(q) < 0.02; };
+    for (const Case& c : cases)
+        for (const bool alongLine : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (alongLine ? " along the line" : " to a point"));
+            ASSERT_GT(widestSpan(c.column), 3.3);
+            const std::vector<std::optional<SatinRails>> columns{c.column, c.stem};
+            const auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, 0, 0.1, alongLine);
+            ASSERT_EQ(pieces.size(), 2u);
+            // The head: the piece with a rail along the line alone.
+            const bool headFirst = pieces[0].left.points.size() == 2 || pieces[0].right.points.size() == 2;
+            const SatinRails& head = pieces[headFirst ? 0 : 1];
+            const SatinRails& end = pieces[headFirst ? 1 : 0];
+            const Polyline& line = head.left.points.size() == 2 ? head.left : head.right;
+            ASSERT_EQ(line.points.size(), 2u);
+            EXPECT_TRUE((near(line.points.front(), c.lineFrom) && near(line.points.back(), c.lineTo)) ||
+                        (near(line.points.back(), c.lineFrom) && near(line.points.front(), c.lineTo)));
+            for (int k = 0; k <= 16; ++k)
+                EXPECT_LT(offRow(head, k / 16.0, c.rowDegrees), 8.0) << k;
+            EXPECT_LT(widestSpan(head), 3.0);
+            EXPECT_LT(widestSpan(end), 3.1);
+            // The diagonal's end meets the line's top at a point, or ends along the line.
+            auto endsAt = [&](bool front, FPoint p, FPoint q) {
+                const FPoint l = front ? end.left.points.front() : end.left.points.back();
+                const FPoint r = front ? end.right.points.front() : end.right.points.back();
+                return (near(l, p) && near(r, q)) || (near(l, q) && near(r, p));
+            };
+            const FPoint from = alongLine ? c.lineFrom : c.lineTo;
+            EXPECT_TRUE(endsAt(true, from, c.lineTo) || endsAt(false, from, c.lineTo));
+        }
+}
+
 // The tail of Lora's "y" at 25 mm, from its neck round the notch where it curls in and on round
 // the ball to the tip where the rails meet: one column fanned its rows from the notch across the
 // whole ball, turning them through 69 degrees, up to 3.35 long. No parting leaves half as few of

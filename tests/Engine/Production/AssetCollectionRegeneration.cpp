@@ -3429,27 +3429,40 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // to its bracket (Lora's "M", its right diagonal joining the top of its right stem, 8 cover
     // stitches overlong at 25 mm, 3 so, 5.0 degrees off square against 5.5; its "X", where a
     // block of level rows ran across both diagonals at the crossing, 3 and none, 6.8 degrees
-    // against 7.0).
+    // against 7.0; Barlow's "1", its flag's rows fanned from the flag's top across the head of
+    // its stem, 6 at 25 mm and 3 at 10, none so, 4.7 degrees against 4.3).
+    // Then so again with the diagonal's end ending along the line where the head has a flat
+    // top, its rows turning to lie along the line, where sewn to a point they fanned from it:
+    // a glyph laying no overlong stitch at 25 mm so may lean up to 1.5 degrees more at either
+    // size (Barlow's "2", its diagonal ending along its base bar's top and the bar run on to its
+    // left end, where one column fanned the diagonal's rows round the corner into the bar's
+    // end: 3 cover stitches overlong at 25 mm and 2 at 10, none so, 6.1 degrees off square at
+    // 25 mm against 4.8).
     // (The glyphs with no such column left untried are left out: the trials end once none is.)
-    for (std::size_t nth = 0;; ++nth) {
-        EmbroideryFont tops = withoutBuiltOnPlain(font);
-        for (auto it = tops.glyphs.begin(); it != tops.glyphs.end();) {
-            std::size_t seen = 0;
-            it->second = withColumnsPartedAmongOthers(
-                it->second, [&](const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM) {
-                    auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, index, nearMM);
-                    return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{*columns[index]};
-                });
-            it = seen > nth ? std::next(it) : tops.glyphs.erase(it);
+    for (const bool endAlongLine : {false, true})
+        for (std::size_t nth = 0;; ++nth) {
+            EmbroideryFont tops = withoutBuiltOnPlain(font);
+            for (auto it = tops.glyphs.begin(); it != tops.glyphs.end();) {
+                std::size_t seen = 0;
+                it->second = withColumnsPartedAmongOthers(
+                    it->second, [&](const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM) {
+                        auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, index, nearMM, endAlongLine);
+                        return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{*columns[index]};
+                    });
+                it = seen > nth ? std::next(it) : tops.glyphs.erase(it);
+            }
+            if (tops.glyphs.empty())
+                break;
+            const EmbroideryFont was = font;
+            HeadsApartTerms terms{.noBarePatchMore = true, .noMoreLayers = true};
+            if (endAlongLine) {
+                terms.leanSlackDegrees = 1.5;
+                terms.overlongShare = 0;
+            }
+            log << stem << ": stems' heads parted off diagonals' ends" << (endAlongLine ? ", ending along the line," : ",")
+                << " column " << nth + 1 << " so, in \"" << takeHeadsApartWhereTheySewBetter(font, was, tops, trials, terms)
+                << "\"\n";
         }
-        if (tops.glyphs.empty())
-            break;
-        const EmbroideryFont was = font;
-        log << stem << ": stems' heads parted off diagonals' ends, column " << nth + 1 << " so, in \""
-            << takeHeadsApartWhereTheySewBetter(font, was, tops, trials,
-                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
-            << "\"\n";
-    }
     // Then, on the glyphs as now chosen, each whose drops parted off their bends, or whose
     // columns' ends moved along their outline, sew it far better takes them so: laying at most
     // a quarter of the overlong stitches at 25 mm and no more at 10 mm, it may lean up to a

@@ -669,7 +669,13 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // right stem above the stem's square cut, fanning the diagonal's rows across the head to its
 // bracket (8 overlong, 5.5°); the head parted off along the line of the stem's side, its rows
 // level with the stem's, 3 (5.0°). Its "X" so parted at the crossing, where a block of level
-// rows ran across both diagonals, none (3, 7.0°; 6.8° so).
+// rows ran across both diagonals, none (3, 7.0°; 6.8° so). Barlow's "1" so fanned its flag's
+// rows from the flag's top across the head of its stem, cut square under it across the fillet
+// its side ends on (6 overlong at 25 mm, 3 at 10 mm, 4.3°): parted along the line of the
+// stem's side, the head's rows level up to its flat top, none at either size (4.7°). Its "2"
+// fanned its diagonal's rows round the corner into its base bar's left end (3 and 2, 4.8°): the
+// bar run on to its end and the diagonal ending along the bar's top, its rows turning to lie
+// along it, none and none (6.1°, held at 6.2° for the turned rows).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
@@ -696,8 +702,14 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-lora-1", "M", 3, 5.0},
         {"quillmarsh-catalog-lora-1", "X", 0, 6.9},
         {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "1", 0, 4.7},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "2", 0, 6.2},
     };
     expectAt25AtMost(most);
+    for (const auto& font : catalogFonts())
+        if (font.id == "quillmarsh-catalog-barlowsemicondensed-1")
+            for (const std::string glyph : {"1", "2"})
+                EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
 }
 
 // Bree Serif's stems stand on bracketed slab feet cut level with the bracket's end, a little
