@@ -891,11 +891,12 @@ FPoint leavingDirection(const Chain& chain, int side, double reach)
     return unit(sub(target, origin));
 }
 
-// Two strokes crossing thin to two three-way junctions joined by a link shorter than twice the
-// wider junction's radius, each junction with a leg of either stroke: the crossing's strokes
-// (each a leg at either junction, paired across the link to run straightest), the wider
-// first, the half-width of each, and whether the link is longer than that radius (strokes
-// crossing at a narrow angle, the steep diagonals of a condensed "X", fork further apart).
+// Two strokes crossing thin to two three-way junctions joined by a link shorter than two and a
+// quarter times the wider junction's radius, each junction with a leg of either stroke: the
+// crossing's strokes (each a leg at either junction, paired across the link to run
+// straightest), the wider first, the half-width of each, and whether the link is longer than
+// that radius (strokes crossing at a narrow angle, the steep diagonals of a condensed "X", fork
+// further apart).
 struct LinkedCrossing {
     std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 2> strokes;
     double half = 0;
@@ -903,8 +904,11 @@ struct LinkedCrossing {
     bool longLink = false;
 };
 
-// (A bar between two stems, an "H", links junctions many radii apart.)
-constexpr double kCrossingLinkRadii = 2.0;
+// (A bar between two stems, an "H", links junctions many radii apart. The waist of a slab serif
+// "8", its spine crossing the stroke from the upper bowl's right into the lower's left, forks
+// 2.1 radii apart: sewn as a piece of its own, its rails zigzagging round the forks, it laid 6
+// cover stitches overlong at 25 mm and piled 8 layers.)
+constexpr double kCrossingLinkRadii = 2.25;
 
 std::optional<LinkedCrossing> linkedCrossing(const SkeletonGraph& graph, const Outline& outline, double cell,
                                              std::size_t c)

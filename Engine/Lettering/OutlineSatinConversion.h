@@ -250,10 +250,10 @@ struct Options {
     // radii, are made one node midway between them and the straighter stroke runs through, the
     // other's halves branching off its sides. Strokes crossing at a narrow angle (the steep
     // diagonals of a condensed "X"), whose junctions lie further apart than their radius but
-    // within twice it, run the wider straight through whatever their widths, and the other's
-    // halves, cut along its sides, have those ends squared as free ends are: the link between
-    // the junctions was sewn as a piece of its own, its rows level across both diagonals. Off
-    // unless asked for.
+    // within two and a quarter times it (the waist of an "8"), run the wider straight through
+    // whatever their widths, and the other's halves, cut along its sides, have those ends
+    // squared as free ends are: the link between the junctions was sewn as a piece of its own,
+    // its rows level across both diagonals. Off unless asked for.
     bool straightThroughCrossings = false;
     // A butt joined apex (the top of an "A", its legs turning back more than a right angle) is
     // cut from the inner corner along the line of each leg's side: the leg running through

@@ -1210,6 +1210,10 @@ struct HeadsApartTerms {
     // Whether a glyph laying as many overlong stitches at 25 mm may take the form for fewer at
     // 10 mm (below).
     bool fewerAt10Enough = true;
+    // Whether an accented letter may lean and pile layers as much as its plain letter as chosen
+    // does, where it leans or piles more than as chosen itself (a letter rebuilt on its plain
+    // letter sews that letter's rows).
+    bool asItsPlainLetter = false;
 };
 
 // The terms a glyph takes its columns' ends seated along their outline on (below): as a
@@ -1271,9 +1275,22 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             continue;
         const EmbroideryFont::Glyph& other = with->second;
         const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other);
+        const auto plainLetter = terms.asItsPlainLetter ? font.glyphs.find(fontsurvey::baseLetterOf(character))
+                                                        : font.glyphs.end();
+        const bool asPlain = plainLetter != font.glyphs.end() && plainLetter->first != character;
+        // The glyph's own lean and layers as chosen, or its plain letter's where they are more.
+        auto ownLean = [&](double heightMM) {
+            const double lean = trials.leanDegrees(character, glyph, heightMM);
+            return asPlain ? std::max(lean, trials.leanDegrees(plainLetter->first, plainLetter->second, heightMM)) : lean;
+        };
+        const int ownLayers25 = asPlain ? std::max(own.mostLayers, trials.of(plainLetter->first, plainLetter->second).mostLayers)
+                                        : own.mostLayers;
+        auto ownLayers10 = [&] {
+            const int layers = trials.mostLayersAt10(character, glyph);
+            return asPlain ? std::max(layers, trials.mostLayersAt10(plainLetter->first, plainLetter->second)) : layers;
+        };
         auto leansMoreAt = [&](double heightMM) {
-            return trials.leanDegrees(character, other, heightMM) >
-                   trials.leanDegrees(character, glyph, heightMM) + terms.leanSlackDegrees;
+            return trials.leanDegrees(character, other, heightMM) > ownLean(heightMM) + terms.leanSlackDegrees;
         };
         auto overMoreAt = [&](double heightMM) {
             return trials.overshoot(character, other, heightMM) >
@@ -1285,15 +1302,15 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         };
         const int overlong25 = overlongAt(other, 25), was25 = overlongAt(glyph, 25);
         const int overlong10 = overlongAt(other, 10), was10 = overlongAt(glyph, 10);
-        const bool leansNoMore = trials.leanDegrees(character, other, 10) + trials.leanDegrees(character, other, 25) <=
-                                 trials.leanDegrees(character, glyph, 10) + trials.leanDegrees(character, glyph, 25);
-        const bool leansMoreAtBoth = trials.leanDegrees(character, other, 10) > trials.leanDegrees(character, glyph, 10) &&
-                                     trials.leanDegrees(character, other, 25) > trials.leanDegrees(character, glyph, 25);
+        const bool leansNoMore =
+            trials.leanDegrees(character, other, 10) + trials.leanDegrees(character, other, 25) <= ownLean(10) + ownLean(25);
+        const bool leansMoreAtBoth =
+            trials.leanDegrees(character, other, 10) > ownLean(10) && trials.leanDegrees(character, other, 25) > ownLean(25);
         const bool moreAt10Allowed = terms.moreAt10WhereShareAt25 > 0 &&
                                      overlong25 <= terms.moreAt10WhereShareAt25 * was25 &&
                                      overlong10 + overlong25 < was10 + was25;
-        const int moreAt25 = terms.oneMoreAt25WherePilingLess && theirs.mostLayers < own.mostLayers &&
-                                     trials.mostLayersAt10(character, other) <= trials.mostLayersAt10(character, glyph) &&
+        const int moreAt25 = terms.oneMoreAt25WherePilingLess && theirs.mostLayers < ownLayers25 &&
+                                     trials.mostLayersAt10(character, other) <= ownLayers10() &&
                                      overlong10 + overlong25 < was10 + was25
                                  ? 1
                                  : 0;
@@ -1310,17 +1327,17 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
                                     trials.mostLayersAt10(character, other) <= trials.mostLayersAt10(character, glyph);
         if (overlong25 > was25 + moreAt25 ||
             (overlong25 > terms.overlongShare * was25 + moreAt25 && !(terms.shareOnlyWhereLeaningMore && leansNoMore)) ||
-            (overlong25 == was25 && !fewerAt10Alone && !(terms.fewerLayersEnough && theirs.mostLayers < own.mostLayers)) ||
+            (overlong25 == was25 && !fewerAt10Alone && !(terms.fewerLayersEnough && theirs.mostLayers < ownLayers25)) ||
             overMoreAt(10) ||
             overMoreAt(25) ||
             (overlong10 > was10 && !moreAt10Allowed) ||
             (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
-            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
-            (terms.noMoreLayers && (theirs.mostLayers > own.mostLayers ||
-                                    trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph))) ||
-            pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
-            (terms.noLayersMoreOverBoth && theirs.mostLayers + trials.mostLayersAt10(character, other) >
-                                               own.mostLayers + trials.mostLayersAt10(character, glyph)) ||
+            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, ownLayers25) ||
+            (terms.noMoreLayers &&
+             (theirs.mostLayers > ownLayers25 || trials.mostLayersAt10(character, other) > ownLayers10())) ||
+            pilesMore(trials.mostLayersAt10(character, other), ownLayers10()) ||
+            (terms.noLayersMoreOverBoth &&
+             theirs.mostLayers + trials.mostLayersAt10(character, other) > ownLayers25 + ownLayers10()) ||
             trials.reachesFurther(character, other, glyph, terms.toOutline, 0, terms.toOutline && terms.pulledPast ? kPulledPastMM : 0,
                                   2 * overlong25 <= was25 || terms.dipWhereFewer ? terms.dipAt10MM : 0) ||
             leansMoreAt(10) || leansMoreAt(25) ||
@@ -1533,6 +1550,15 @@ EmbroideryFont::Glyph withEndsSeated(EmbroideryFont::Glyph glyph, std::optional<
         if (auto* satin = std::get_if<SatinObject>(&glyph.components[i].value); satin && (!only || *only == i))
             satin->rails = std::move(*columns[i]);
     return glyph;
+}
+
+// The glyph with its satin columns' ends along slanted cuts sewn to a point (the conversion's
+// pointEndsAlongCuts).
+EmbroideryFont::Glyph withEndsPointedAlongCuts(EmbroideryFont::Glyph glyph)
+{
+    return withVerticesParted(std::move(glyph), 0, +[](std::vector<std::optional<SatinRails>>& columns, double) {
+        OutlineSatinConversion::pointEndsAlongCuts(columns);
+    });
 }
 
 // The accented letter drawn on its plain letter (`on`) with the ends of its accent's columns
@@ -2623,13 +2649,10 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
     // (An accented letter drawn on its plain letter is sewn as that letter once these trials are
     // done, below: where none of them would change its accent or where its letter stands, it is
     // left out of them.)
-    auto pointedEnds = +[](std::vector<std::optional<SatinRails>>& columns, double) {
-        OutlineSatinConversion::pointEndsAlongCuts(columns);
-    };
     builtOnPlain = accentedLettersTriedForNothing(
         font, source, options, [&](const std::string&, const EmbroideryFont::Glyph& glyph) {
             return std::vector<std::pair<EmbroideryFont::Glyph, EmbroideryFont::Glyph>>{
-                {glyph, withVerticesParted(glyph, kVertexMeetMM)}, {glyph, withVerticesParted(glyph, 0, pointedEnds)}};
+                {glyph, withVerticesParted(glyph, kVertexMeetMM)}, {glyph, withEndsPointedAlongCuts(glyph)}};
         });
     partVerticesWhereTheySewBetter(true);
     // Then each glyph whose vertices between two legs, parted from the crotch to the middle of
@@ -2653,7 +2676,7 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
         constexpr double kLeanSlackDegrees = 2.0, kOverlongShare = 0.5;
         EmbroideryFont pointed = withoutCharacters(font, builtOnPlain);
         for (auto& [character, glyph] : pointed.glyphs)
-            glyph = withVerticesParted(glyph, 0, pointedEnds);
+            glyph = withEndsPointedAlongCuts(glyph);
         log << stem << ": ends along slanted cuts sewn to a point in \""
             << takeHeadsApartWhereTheySewBetter(
                    font, font, pointed, trials,
@@ -3422,6 +3445,25 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                                                 HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
     }
+    // Then each glyph whose stems' slanted tops, parted square across the stem from the corner
+    // where the slant turns down its side, their ends along slanted cuts then sewn to a point,
+    // sew it better takes them so, judged as the balls are: the slab over the stem and the
+    // diagonal's head beside it is sewn from its outer end across its thickness to a point on
+    // the diagonal's side, where one column fanned its rows from the stem's top across the slab
+    // and the head (Bree Serif's "N", 3 cover stitches overlong at 25 mm, none so, 4.0 degrees
+    // off square against 5.9); the stem's rows run level up to the slant (Lora's "p", 1 and none).
+    {
+        EmbroideryFont tops = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : tops.glyphs)
+            if (auto parted = withColumnsParted(glyph, OutlineSatinConversion::partSlantedTopsOffStems);
+                !GlyphTrials::sameForm(parted, glyph))
+                glyph = withEndsPointedAlongCuts(std::move(parted));
+        const EmbroideryFont unparted = font;
+        log << stem << ": slanted tops parted off their stems, ends along slanted cuts sewn to a point, in \""
+            << takeHeadsApartWhereTheySewBetter(font, unparted, tops, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+    }
     // Then each glyph whose diagonal's end, run on over the head of a stem cut square under it
     // and parted from the head along the line of the stem's side, sews it better takes it so,
     // one such column at a time, judged as the balls are: the head's rows run level with the
@@ -3563,7 +3605,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // and 6.1 degrees, 4 layers at both sizes against 5. Noto Sans's "Ç", its neck paired from
     // corner to corner, ran its rows diagonally along it (7 overlong at 25 mm and 1 at 10 mm, 7.7
     // degrees off square at 25 mm); sewn as its "C", the neck paired from the foot, none so, 5.8
-    // degrees. (Not tried in Lora: its "ç" so piled 10 layers at 5 mm against 8.)
+    // degrees. A letter so rebuilt may lean and pile as its plain letter does: Bree Serif's "Ç",
+    // its neck's rows run diagonally so, 7 overlong at 25 mm and 3 at 10 mm; sewn as its "C",
+    // none, 6.4 degrees and 5 layers at 25 mm as its "C" (6.1 degrees) where 5.0 and 4. (Not
+    // tried in Lora: its "ç" so piled 10 layers at 5 mm against 8.)
     if (stem != "lora") {
         const OutlineFont face = OutlineFont::open(source);
         TrueTypeConversion::Options cedillaOptions = asCatalogFontsAreConverted(options);
@@ -3589,8 +3634,9 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                             apart.glyphs.emplace(character, std::move(*rebuilt));
                     }
                 const EmbroideryFont before = font;
-                log << takeHeadsApartWhereTheySewBetter(font, before, apart, trials,
-                                                        HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true});
+                log << takeHeadsApartWhereTheySewBetter(
+                    font, before, apart, trials,
+                    HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true, .asItsPlainLetter = true});
             }
         }
         log << "\"\n";

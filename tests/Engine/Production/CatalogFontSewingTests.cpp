@@ -679,7 +679,9 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
-// head instead, the diagonal ending at the stem's side, 3 (5.9°). The "A" and "Y" then laid 7
+// head instead, the diagonal ending at the stem's side, 3 (5.9°), the slab over the stem and the
+// diagonal's head fanning their rows from the stem's top; the stem's top parted square below
+// the slab and the slab sewn across its thickness to a point on the diagonal's side, none (4.0°). The "A" and "Y" then laid 7
 // each in their feet and slabs, whose upright rows reached into the wedge under the legs' and
 // arms' square ends; the legs and arms run on to the feet and slabs, their ends turning to meet
 // them, 2 and none, leaning 6.5° and 6.1° where they leaned 5.9° and 5.3° (the end's turned
@@ -693,7 +695,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 0, 5.0},
-        {"quillmarsh-catalog-breeserif-1", "N", 4, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "N", 0, 4.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 0, 6.5},
         {"quillmarsh-catalog-breeserif-1", "A", 2, 7.0},
         {"quillmarsh-catalog-breeserif-1", "v", 0, 3.8},
@@ -772,7 +774,10 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 // none (9.9°, 4 layers). So did Barlow's "X", 11 (6.2°); run through, its through stroke's
 // cap line end was cut square two stroke widths in, chosen while its baseline end still
 // slanted, and the end piece fanned its rows that far, 11 (7.2°); that end cut again once the
-// other was square, 5 (5.6°), and Noto Sans's "X" 5 where 8.
+// other was square, 5 (5.6°), and Noto Sans's "X" 5 where 8. Bree Serif's "8" forks further
+// apart still at its waist: sewn as a piece of its rails zigzagging round the forks, 6 (9.0°, 8
+// layers); its spine run through, none (14.0°, 6 layers: the bowls' ends, cut along the spine's
+// sides, turn their rows to meet them, and lean more).
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
@@ -784,6 +789,7 @@ TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
         {"quillmarsh-catalog-barlowsemicondensed-1", "x", 3, 11.0},
         {"quillmarsh-catalog-oswald-1", "8", 0, 10.0},
+        {"quillmarsh-catalog-breeserif-1", "8", 0, 14.5},
     };
     expectAt25AtMost(most);
 }
@@ -1109,7 +1115,8 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 // foot's sliver sewn level with the foot and the top's on square, they keep 3.3 mm and lay none
 // (the "è" 6 at 25 mm and 1 at 10 before, the "ó" 1, 10.1° at 10 mm against 9.6°). Held, the most lean
 // (degrees, at 10 and 25 mm) and stitches too long at 25 mm. (Bree Serif's "ñ", its stems run
-// on down to its feet's tops, lays 4 at 25 mm where 7, its rows there 8.05° against 7.8.
+// on down to its feet's tops, lays 4 at 25 mm where 7, its rows there 8.05° against 7.8. Its
+// "Ñ", sewn as its "N" with the slab over the stem apart, none where 3, 7.5° and 5.2°.
 // Barlow's "ñ", its tilde one column, stood its rows upright across the wave's slopes: 4
 // stitches overlong at 25 mm and 6 at 10, 5.9° and 8.0°; cut twice where its rows lean, none,
 // 5.4° and 7.5°.)
@@ -1123,7 +1130,7 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
           {"è", 7.7, 8.0, 0}, {"é", 7.7, 8.0, 0}, {"ú", 7.7, 3.3, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}, {"ñ", 7.6, 5.5, 0}}},
         {"quillmarsh-catalog-notosans-1", {{"Á", 9.5, 8.0, 1}, {"á", 7.5, 6.5, 1}}},
-        {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.3, 5}}},
+        {"quillmarsh-catalog-breeserif-1", {{"õ", 8.5, 8.0, 1}, {"ñ", 9.0, 8.3, 5}, {"Ñ", 7.6, 5.3, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1203,7 +1210,9 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
 // from the bowl's foot, it lays none (6.1° and 5.0°). Noto Serif's "ç" laid 2 (7.5° and 7.7°)
 // until the tip of its upper terminal's ball was moved back round the ball: none (7.3° and 7.3°).
 // Noto Sans's "Ç", its neck paired from corner to corner, laid 7 (7.3° and 7.7°); sewn as its
-// "C", its neck paired from the bowl's foot, none (7.1° and 5.8°).
+// "C", its neck paired from the bowl's foot, none (7.1° and 5.8°). Bree Serif's "Ç" ran its
+// neck's rows diagonally so (7 at 25 mm and 3 at 10 mm, 6.3° and 5.0°); sewn as its "C", none
+// (6.7° and 6.4°, 5 layers at 25 mm where 4: its "C" leans and piles so).
 // Oswald's "ç", its hook's drop parted off its bend (20° round the bracket, the neck run
 // through), lays 3 where 4 (none at 10 mm where 2) but leans 9.0° at 10 mm where 6.5: held
 // looser for it.
@@ -1216,7 +1225,7 @@ TEST(CatalogFontSewing, CedillasSewTheirNeckApartFromTheirHook)
         {"quillmarsh-catalog-notosans-1", {{"Ç", 7.2, 5.9, 0}, {"ç", 8.7, 7.4, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"Ç", 8.3, 7.1, 2}, {"ç", 7.5, 7.5, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"Ç", 8.7, 6.5, 2}}},
-        {"quillmarsh-catalog-breeserif-1", {{"ç", 6.6, 5.5, 0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"ç", 6.6, 5.5, 0}, {"Ç", 6.8, 6.5, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1583,6 +1592,8 @@ TEST(CatalogFontSewing, SpursButtJoinedToStemsSewAcrossTheirHeads)
 // from the spur's join up to the point; with the top parted off level across the stem from the
 // corner where the slant turns down the stem's side, none (7.3° and 5.1°, 5 layers as before).
 // The "K", its arm's end sewn on up into its slab, leans 7.5° and 5.4° where 8.0° and 6.6°.
+// Its "p" leaned its stem's top rows up into its slanted top (1 at 25 mm); the top parted so and
+// sewn to a point along the slant, none (7.3° and 5.5°, as before).
 TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 {
     registerLetteringGeneration();
@@ -1590,7 +1601,8 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"n", 8.0, 5.7, 0}, {"H", 8.6, 5.3, 0}, {"K", 7.6, 5.5, 1}, {"L", 8.3, 5.3, 5},
           {"D", 8.1, 5.4, 0}, {"F", 8.4, 5.6, 0}, {"I", 8.1, 5.5, 0}, {"l", 7.5, 4.5, 0},
-          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 0}}},
+          {"m", 8.6, 5.6, 2}, {"M", 8.9, 5.8, 8}, {"R", 8.2, 4.9, 0}, {"J", 7.7, 5.0, 0},
+          {"p", 7.4, 5.6, 0}}},
     };
     expectLeanAtMost(most);
 }
@@ -2033,7 +2045,9 @@ TEST(CatalogFontSewing, SlantedFlatEndsDoNotPileRowsAlongThem)
 // parted and the bend between them cut where its rows lean, none, "C" 6.7° and 6.1°, "s" 14.0°
 // and 13.0°, "S" 8.8° and 8.7° against 9.0° and 10.1°. Its "Ç", cut twice with its ends flat,
 // kept its upper beak on the bend (13 overlong at 25 mm, 5 at 10 mm, 9.0° and 7.6°); its ends
-// at their tips and its beaks parted, 7 and 3, 6.3° and 5.0°. (Bree Serif's "r" still laid 9 at
+// at their tips and its beaks parted, 7 and 3, 6.3° and 5.0°; sewn as its "C" with the cedilla
+// apart, none, but 6.7° and 6.4°, as its "C" leans (held with the cedillas, in
+// CedillasSewTheirNeckApartFromTheirHook). (Bree Serif's "r" still laid 9 at
 // 25 mm and leaned 10.6° at 10 mm, its spurred head's rows fanning from the stem's side up into
 // the spur, 8 layers deep: its head parted along the slab's underside, none, 8.5°, 5 layers.)
 TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
@@ -2043,7 +2057,7 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
         {"quillmarsh-catalog-breeserif-1",
          {{"r", 9.0, 6.0, 1}, {"S", 9.0, 9.0, 0}, {"7", 7.5, 5.2, 1}, {"5", 8.7, 6.3, 2}, {"J", 6.4, 4.4, 1},
           {"2", 8.5, 7.0, 1}, {"c", 6.0, 4.3, 1}, {"3", 10.7, 11.3, 3}, {"g", 10.6, 10.2, 1}, {"v", 6.7, 5.4, 12},
-          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}, {"Ç", 6.8, 5.5, 7}}},
+          {"C", 7.0, 6.4, 0}, {"s", 14.3, 13.3, 0}}},
         {"quillmarsh-catalog-notoserif-1", {{"d", 8.0, 10.0, 2}, {"5", 10.3, 7.1, 2}}},
         {"quillmarsh-catalog-lora-1", {{"G", 8.0, 5.4, 2}}},
     };
