@@ -32,6 +32,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Geometry/PathLength.h"
 #include "Engine/Geometry/PathSimplification.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -8593,6 +8594,96 @@ std::vector<SatinRails> OutlineSatinConversion::partSlantedTopsOffStems(const Sa
             }
         }
     return {column};
+}
+
+std::vector<SatinRails> OutlineSatinConversion::partAcuteCornersOffFreeEnds(
+    const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM, double lastRowShare)
+{
+    constexpr double kParallelDegrees = 5.0; // the rails' last stretches run the same way
+    constexpr double kSlantDegrees = 15.0;   // the end lies at least this far off square to them
+    const SatinRails& column = *columns[index];
+    // Whether another column's rails come within `nearMM` of the end between `p` and `q`.
+    auto butted = [&](FPoint p, FPoint q) {
+        const FPoint middle = scaled(add(p, q), 0.5);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k == index || !columns[k])
+                continue;
+            for (const Polyline* rail : {&columns[k]->left, &columns[k]->right})
+                for (std::size_t i = 0; i + 1 < rail->points.size(); ++i) {
+                    const FPoint a = rail->points[i], d = sub(rail->points[i + 1], a);
+                    const double t = dot(d, d) > 0 ? std::clamp(dot(sub(middle, a), d) / dot(d, d), 0.0, 1.0) : 0.0;
+                    if (middle.distance(add(a, scaled(d, t))) <= nearMM)
+                        return true;
+                }
+        }
+        return false;
+    };
+    // The column's back end parted so, or nothing where it is no slanted free end.
+    auto partedAtBack = [&](const SatinRails& rails) -> std::optional<std::pair<SatinRails, SatinRails>> {
+        const auto& l = rails.left.points;
+        const auto& r = rails.right.points;
+        if (l.size() < 2 || r.size() < 2)
+            return std::nullopt;
+        const FPoint wayL = unit(sub(l.back(), l[l.size() - 2])), wayR = unit(sub(r.back(), r[r.size() - 2]));
+        if (norm(wayL) == 0 || norm(wayR) == 0 || angleBetween(wayL, wayR) > kParallelDegrees)
+            return std::nullopt;
+        const FPoint way = unit(add(wayL, wayR));
+        // The obtuse corner stands nearer in along the stroke than the acute one.
+        const bool obtuseLeft = dot(l.back(), way) < dot(r.back(), way);
+        const auto& inner = obtuseLeft ? l : r;
+        const auto& outer = obtuseLeft ? r : l;
+        const FPoint corner = inner.back(), tip = outer.back();
+        const double along = dot(sub(tip, corner), way), across = std::fabs(cross(sub(tip, corner), way));
+        if (!(across > 2 * nearMM) || along < std::tan(kSlantDegrees * kPi / 180) * across || butted(corner, tip))
+            return std::nullopt;
+        // Where the square across the stroke from the corner meets the outer rail.
+        const double level = dot(corner, way);
+        for (std::size_t i = outer.size() - 1; i > 0; --i) {
+            const double from = dot(outer[i - 1], way), to = dot(outer[i], way);
+            if (!(from < level && level <= to))
+                continue;
+            const FPoint meet = add(outer[i - 1], scaled(sub(outer[i], outer[i - 1]), (level - from) / (to - from)));
+            if (meet.distance(outer.front()) <= nearMM)
+                return std::nullopt;
+            std::vector<FPoint> kept(outer.begin(), outer.begin() + std::ptrdiff_t(i));
+            if (meet.distance(kept.back()) > 0)
+                kept.push_back(meet);
+            std::vector<FPoint> beyond{meet};
+            for (std::size_t k = i; k < outer.size(); ++k)
+                if (outer[k].distance(beyond.back()) > 0)
+                    beyond.push_back(outer[k]);
+            if (kept.size() < 2 || beyond.size() < 2)
+                return std::nullopt;
+            // (The corner's triangle: one rail along the end from the corner towards the tip, the
+            // other down the outer side to the tip, its rows turning from square across the stroke
+            // to its last along the end, as wide as lettering sews a satin at the font's size or
+            // `lastRowShare` of the end: sewn to a point, its rows were widened there about the
+            // centre line, up past the end's line.)
+            const double endLength = corner.distance(tip);
+            const double lastRow = std::max(kNarrowestLetteringSatinMM, lastRowShare * endLength);
+            if (endLength <= 2 * kNarrowestLetteringSatinMM || lastRow >= endLength)
+                return std::nullopt;
+            std::vector<FPoint> alongEnd{corner, add(tip, scaled(sub(corner, tip), lastRow / endLength))};
+            auto railsOf = [&](std::vector<FPoint> onInner, std::vector<FPoint> onOuter) {
+                return obtuseLeft ? SatinRails{Polyline{std::move(onInner), false}, Polyline{std::move(onOuter), false}}
+                                  : SatinRails{Polyline{std::move(onOuter), false}, Polyline{std::move(onInner), false}};
+            };
+            return std::pair{railsOf(inner, std::move(kept)), railsOf(std::move(alongEnd), std::move(beyond))};
+        }
+        return std::nullopt;
+    };
+    std::vector<SatinRails> pieces;
+    SatinRails rest = column;
+    if (const auto front = partedAtBack(reversed(column))) {
+        pieces.push_back(reversed(front->second));
+        rest = reversed(front->first);
+    }
+    if (const auto back = partedAtBack(rest)) {
+        pieces.push_back(back->first);
+        pieces.push_back(back->second);
+    } else
+        pieces.push_back(std::move(rest));
+    return pieces;
 }
 
 void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns)

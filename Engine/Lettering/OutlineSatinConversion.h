@@ -489,6 +489,20 @@ SatinRails ballTipSlid(const SatinRails& column, std::size_t count);
 // pieces in sewing order; the column alone where it ends in no such top.
 std::vector<SatinRails> partSlantedTopsOffStems(const SatinRails& column);
 
+// The column at `index` among a letter's satin columns parted at each free end cut level but
+// slanted across its stroke (the top of a "Y"'s or "V"'s arm along the cap line, an "X"'s feet
+// along the baseline: no other column's rails within `nearMM` of the end's middle), square across
+// the stroke from the end's obtuse corner: the column's rows stand square up to that corner, and
+// the acute corner beyond is sewn as a triangle of its own from there to the tip, one rail along
+// the end, its rows turning from square across the stroke to its last along the end by the tip,
+// as wide as lettering sews a satin (at the font's own size) or `lastRowShare` of the end, where
+// that is wider: at a smaller size a narrower last row is widened about its centre line, up past
+// the end. Sewn whole, the end's rows turned to lie along the whole end, longer than the stroke
+// is wide. The pieces in sewing order, or the column alone where it ends in no such end (the
+// caller judges whether the letter sews better so).
+std::vector<SatinRails> partAcuteCornersOffFreeEnds(const std::vector<std::optional<SatinRails>>& columns,
+                                                    std::size_t index, double nearMM, double lastRowShare = 0);
+
 // The columns among a letter's satin columns whose end lies along a cut slanted to run nearly
 // along the stroke, far longer than the column is wide (a hairline's end butted against the
 // thick leg that runs through the point of an "M", along that leg's side down to the point),

@@ -12,6 +12,7 @@
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/OutlineSatinConversion.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Lettering/TrueTypeConversion.h"
 #include "Engine/Model/DesignObject.h"
 #include "tests/Engine/Generation/StitchPng.h"
@@ -3867,6 +3868,58 @@ TEST(OutlineSatinConversion, SlantedTopsPartedOffTheirStems)
         ASSERT_EQ(pieces.size(), 1u);
         EXPECT_EQ(pieces.front(), whole);
     }
+}
+
+// The top of Noto Sans's "Y" at 25 mm: the left arm's end piece, from the square cut across the
+// arm up to its level top on the cap line, the arm's stretch below it. The end's rows turned from
+// the cut to lie along the top, 3.43 long on an arm 3.0 wide. Parted square across the arm from
+// the top's obtuse corner, the piece's rows stand square up to the corner and the acute corner
+// beyond is sewn from its last row along the top by the tip (as wide as lettering sews a satin,
+// or the share of the top asked) to the parting; run the other way, the corner is the last
+// piece. An end butted against another column, and a square end, stay whole.
+TEST(OutlineSatinConversion, AcuteCornersPartedOffFreeEnds)
+{
+    const SatinRails end = openRails({{0.0, -25.0}, {1.457, -22.3}}, {{3.431, -25.0}, {4.103, -23.725}});
+    const SatinRails stretch = openRails({{1.467, -22.282}, {7.34, -11.399}}, {{4.112, -23.708}, {9.725, -13.059}});
+    ASSERT_GT(widestSpan(end), 3.4);
+    for (const double share : {0.0, 0.6})
+        for (const bool tipFirst : {true, false}) {
+            SCOPED_TRACE(std::string(tipFirst ? "tip first" : "tip last") + ", share " + std::to_string(share));
+            const SatinRails column = tipFirst ? end : runBackwards(end);
+            const auto pieces =
+                OutlineSatinConversion::partAcuteCornersOffFreeEnds({column, stretch}, 0, 0.1, share);
+            ASSERT_EQ(pieces.size(), 2u);
+            const SatinRails& corner = tipFirst ? pieces[0] : pieces[1];
+            const SatinRails& square = tipFirst ? pieces[1] : pieces[0];
+            EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
+            EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
+            EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
+            EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
+            // The square piece's rows stand across the arm, none longer than it is wide.
+            for (int k = 0; k <= 16; ++k) {
+                const FPoint a = pointAt(square.left, k / 16.0), b = pointAt(square.right, k / 16.0);
+                EXPECT_LT(std::fabs((b.x - a.x) * 1.457 + (b.y - a.y) * 2.7), 0.02 * 3.067 * a.distance(b)) << k;
+            }
+            EXPECT_LT(widestSpan(square), 3.05);
+            EXPECT_LT(widestSpan(corner), 3.05);
+            // The corner's last row lies along the top by the tip, its other rows below the top.
+            const FPoint tipEnd = tipFirst ? corner.left.points.front() : corner.left.points.back();
+            const FPoint topEnd = tipFirst ? corner.right.points.front() : corner.right.points.back();
+            EXPECT_EQ(tipEnd, FPoint(0.0, -25.0));
+            EXPECT_NEAR(topEnd.y, -25.0, 1e-9);
+            EXPECT_NEAR(topEnd.x, std::max(kNarrowestLetteringSatinMM, share * 3.431), 1e-9);
+            for (const SatinRails* piece : {&corner, &square})
+                for (const Polyline* rail : {&piece->left, &piece->right})
+                    for (const FPoint& p : rail->points)
+                        EXPECT_GE(p.y, -25.0 - 1e-9);
+        }
+    const SatinRails cap = openRails({{0.0, -25.2}, {3.431, -25.2}}, {{0.0, -25.0}, {3.431, -25.0}});
+    const auto butted = OutlineSatinConversion::partAcuteCornersOffFreeEnds({end, stretch, cap}, 0, 0.1);
+    ASSERT_EQ(butted.size(), 1u);
+    EXPECT_EQ(butted.front(), end);
+    const auto square = OutlineSatinConversion::partAcuteCornersOffFreeEnds({stretch}, 0, 0.1);
+    ASSERT_EQ(square.size(), 1u);
+    EXPECT_EQ(square.front(), stretch);
 }
 
 // The top of Lora's "M" at 25 mm where its right diagonal joins the right stem: the stem is

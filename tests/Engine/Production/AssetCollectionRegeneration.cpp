@@ -3641,6 +3641,31 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         }
         log << "\"\n";
     }
+    // Then each glyph whose free ends cut level but slanted across their strokes, their acute
+    // corners parted off square across the stroke from the obtuse corner, sews better so, judged
+    // as the balls are: the stroke's rows stand square up to the corner, and the triangle beyond
+    // turns its rows only from there to its last along the end by the tip, where the end's rows
+    // turned over a stroke width to lie along the whole end, longer than the stroke is wide
+    // (Noto Sans's "X", its feet on the baseline, 5 cover stitches overlong at 25 mm, none so;
+    // its "Y", its arms' tops on the cap line, 3, none so). The triangle's last row is as wide as
+    // lettering sews a satin at 25 mm, then, for the glyphs not so taken, 0.6 of the end: at 10
+    // mm a narrower one, widened about its centre line, stood up past a lowercase letter's top
+    // (Noto Sans's "v" 0.6 mm, refused so; Oswald's "x", its ends parted with the longer last
+    // row, 1 overlong at 25 mm where 3). (Tried on each glyph as chosen: its crossings run
+    // straight through and its vertices parted as they are.)
+    for (const double lastRowShare : {0.0, 0.6}) {
+        EmbroideryFont parted = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withColumnsPartedAmongOthers(
+                glyph, [&](const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM) {
+                    return OutlineSatinConversion::partAcuteCornersOffFreeEnds(columns, index, nearMM, lastRowShare);
+                });
+        const EmbroideryFont before = font;
+        log << stem << ": acute corners parted off free ends, the last row " << lastRowShare << " of the end, in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // Last, each accented letter whose accent's columns, their ends seated along their outline

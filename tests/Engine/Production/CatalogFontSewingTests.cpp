@@ -677,7 +677,8 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // bar run on to its end and the diagonal ending along the bar's top, its rows turning to lie
 // along it, none and none (6.1°, held at 6.2° for the turned rows).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
-// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3). The "N" still laid 11 at its
+// reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3); its free ends' acute
+// corners parted off square across the stroke at the obtuse corner, 1 (9.1°). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
 // head instead, the diagonal ending at the stem's side, 3 (5.9°), the slab over the stem and the
 // diagonal's head fanning their rows from the stem's top; the stem's top parted square below
@@ -703,7 +704,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
         {"quillmarsh-catalog-lora-1", "M", 3, 5.0},
         {"quillmarsh-catalog-lora-1", "X", 0, 6.9},
-        {"quillmarsh-catalog-oswald-1", "x", 4, 11.5},
+        {"quillmarsh-catalog-oswald-1", "x", 1, 9.2},
         {"quillmarsh-catalog-barlowsemicondensed-1", "1", 0, 4.7},
         {"quillmarsh-catalog-barlowsemicondensed-1", "2", 0, 6.2},
     };
@@ -774,16 +775,20 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 // none (9.9°, 4 layers). So did Barlow's "X", 11 (6.2°); run through, its through stroke's
 // cap line end was cut square two stroke widths in, chosen while its baseline end still
 // slanted, and the end piece fanned its rows that far, 11 (7.2°); that end cut again once the
-// other was square, 5 (5.6°), and Noto Sans's "X" 5 where 8. Bree Serif's "8" forks further
-// apart still at its waist: sewn as a piece of its rails zigzagging round the forks, 6 (9.0°, 8
-// layers); its spine run through, none (14.0°, 6 layers: the bowls' ends, cut along the spine's
-// sides, turn their rows to meet them, and lean more).
+// other was square, 5 (5.6°), and Noto Sans's "X" 5 where 8. Those 5 were its end pieces' rows
+// turning to lie along its level feet and top; the ends' acute corners parted off square across
+// the stroke at the obtuse corner, the crossing still run straight through, none (5.1°), and so
+// its "Y", its arms' tops on the cap line, none where 3 (3.8° where 5.1°). Bree Serif's "8" forks
+// further apart still at its waist: sewn as a piece of its rails zigzagging round the forks, 6
+// (9.0°, 8 layers); its spine run through, none (14.0°, 6 layers: the bowls' ends, cut along the
+// spine's sides, turn their rows to meet them, and lean more).
 TEST(CatalogFontSewing, SlantedCrossingsRunOneDiagonalThrough)
 {
     registerLetteringGeneration();
     const std::vector<At25Limit> most = {
         {"quillmarsh-catalog-notosans-1", "x", 0, 7.5},
-        {"quillmarsh-catalog-notosans-1", "X", 5, 6.7},
+        {"quillmarsh-catalog-notosans-1", "X", 0, 5.2},
+        {"quillmarsh-catalog-notosans-1", "Y", 0, 3.9},
         {"quillmarsh-catalog-barlowsemicondensed-1", "X", 5, 5.7},
         {"quillmarsh-catalog-notosans-1", "&", 4, 10.5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "&", 1, 11.0},
@@ -1293,12 +1298,13 @@ TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 // leaned 19.7° and 16.6° at 10 and 25 mm, the leg of its "R" 8.3° and 7.3°, Barlow's "‘" 11.3°
 // and 11.2°. Their ends squared from three widths long, each stands as held here: the most
 // (degrees, at 10 and 25 mm). (Oswald's "X" 13.5° and 9.3° once a level end first cut two
-// widths in was cut again near it.)
+// widths in was cut again near it; 13.2° and 7.6° once the ends' acute corners were parted off
+// square across the stroke at the obtuse corner.)
 TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"X", 13.6, 9.4}, {"R", 7.5, 5.5}}},
+        {"quillmarsh-catalog-oswald-1", {{"X", 13.3, 7.7}, {"R", 7.5, 5.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"‘", 8.3, 9.2}}},
     };
     expectLeanAtMost(most);
@@ -1684,7 +1690,8 @@ TEST(CatalogFontSewing, BallTerminalsSewTheirRowsAcrossTheBall)
 // 8.4° and 7.0°, none, once the beak of its top serif was parted off the stem's bend).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
-// stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
+// stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°; 8.5° and 7.3°
+// once its leg's foot had its acute corner parted off square across the leg.
 // Lora's "t" fanned the left stub of its crossbar into the crossing (11.6° and 12.2°) until
 // the stub's flat end, which its centre line runs off into a corner of, started its rails at
 // the end's corners: the stub sews as a short column of its own and the stem's rows run
@@ -1716,7 +1723,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"à", 11.0, 8.5, 2},
           {"U", 7.5, 5.0},
           {"m", 8.0, 7.5},
-          {"K", 10.5, 9.5},
+          {"K", 8.6, 7.4},
           {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 8.1, 7.2, 0}, {"v", 7.8, 5.6, 0}, {"d", 7.8, 5.6}, {"h", 8.0, 5.3, 1}, {"t", 8.5, 6.0}, {"U", 9.5, 7.5}, {"u", 7.8, 6.5, 0}}},
@@ -1831,14 +1838,15 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
 // rows lean, its leg's foot squared, the end piece's rows met at the foot's corner and, widened
 // at 10 mm, reached 0.6 mm below the baseline, and the form was refused; with free ends up to
 // 30° off square sewn flat, the foot's rows fan into it and reach no further: 7.5° and 5.2°, 2
-// and 6 too long, 5 layers. Lora's "Ç", so cut, 7.8° and 6.9° (10.0° and 9.1°; 7 and 11 too
+// and 6 too long, 5 layers; its free ends' acute corners parted off square across the stroke at
+// the obtuse corner, 6.9° and 4.2°, 2 and 2. Lora's "Ç", so cut, 7.8° and 6.9° (10.0° and 9.1°; 7 and 11 too
 // long before, 1 and 3 so; 1 and 2, 7.0° at 25 mm, once its cedilla's neck is parted level
 // across from the corner where the hook turns off it). Held: the most lean (degrees, at 10 and 25 mm), stitches too long
 // at 25 mm, and the k's foot no lower than a needle step below the baseline at 10 mm.
 TEST(CatalogFontSewing, SlantedEndsCutWhereRowsLeanSewFlat)
 {
     registerLetteringGeneration();
-    expectLeanAtMost({{"quillmarsh-catalog-oswald-1", {{"k", 8.0, 5.5, 4}}},
+    expectLeanAtMost({{"quillmarsh-catalog-oswald-1", {{"k", 7.0, 4.3, 2}}},
                       {"quillmarsh-catalog-lora-1", {{"Ç", 8.5, 7.5, 2}}}});
     for (const auto& font : catalogFonts()) {
         if (font.id == "quillmarsh-catalog-oswald-1") {
