@@ -1201,6 +1201,9 @@ struct HeadsApartTerms {
     bool oneMoreAt25WherePilingLess = false;
     // Whether a glyph may pile no more layers at 10 or 25 mm than as chosen, however few.
     bool noMoreLayers = false;
+    // With `noMoreLayers`: a glyph laying at most this share of the overlong stitches at 25 mm
+    // and none more at 10 mm may pile one layer more at 10 mm, no more than a few.
+    double layerMoreAt10WhereShareAt25 = 0;
     // Whether a glyph may pile no more layers at 10 and 25 mm together than as chosen, a layer
     // more at one size only where it piles as many fewer at the other.
     bool noLayersMoreOverBoth = false;
@@ -1319,6 +1322,10 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         // cover stitches overlong at 25 mm and leans no more there, where rows leaning show most,
         // nor at both sizes together (Bree Serif's "4", its crossing's rows 1 overlong at 10 mm
         // against 3).
+        const int layerMoreAt10 = terms.layerMoreAt10WhereShareAt25 > 0 && overlong10 <= was10 &&
+                                          overlong25 <= terms.layerMoreAt10WhereShareAt25 * was25
+                                      ? 1
+                                      : 0;
         const bool fewerAt10Alone = terms.fewerAt10Enough && overlong25 == was25 && overlong10 < was10 &&
                                     leansNoMore &&
                                     trials.leanDegrees(character, other, 25) <= trials.leanDegrees(character, glyph, 25) &&
@@ -1334,7 +1341,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             (leansMoreAtBoth && was10 + was25 - overlong10 - overlong25 < terms.fewerToLeanMoreAtBoth) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, ownLayers25) ||
             (terms.noMoreLayers &&
-             (theirs.mostLayers > ownLayers25 || trials.mostLayersAt10(character, other) > ownLayers10())) ||
+             (theirs.mostLayers > ownLayers25 || trials.mostLayersAt10(character, other) > ownLayers10() + layerMoreAt10)) ||
             pilesMore(trials.mostLayersAt10(character, other), ownLayers10()) ||
             (terms.noLayersMoreOverBoth &&
              theirs.mostLayers + trials.mostLayersAt10(character, other) > ownLayers25 + ownLayers10()) ||
@@ -3607,12 +3614,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // degrees off square at 25 mm); sewn as its "C", the neck paired from the foot, none so, 5.8
     // degrees. A letter so rebuilt may lean and pile as its plain letter does: Bree Serif's "Ç",
     // its neck's rows run diagonally so, 7 overlong at 25 mm and 3 at 10 mm; sewn as its "C",
-    // none, 6.4 degrees and 5 layers at 25 mm as its "C" (6.1 degrees) where 5.0 and 4. (Not
-    // tried in Lora: its "ç" so piled 10 layers at 5 mm against 8.)
+    // none, 6.4 degrees and 5 layers at 25 mm as its "C" (6.1 degrees) where 5.0 and 4. A letter
+    // laying at most a third of the overlong stitches at 25 mm and none more at 10 mm may pile
+    // one layer more at 10 mm: Oswald's "Ç" ran its bowl's foot on down into the neck, its rows
+    // there 3.7 mm long across a foot 2.8 mm thick (7 overlong at 25 mm); its cedilla apart and
+    // its bowl's columns cut where their rows lean, 2 (5.5 degrees where 5.8), piling 5 layers at
+    // 10 mm against 4 where the neck meets its hook. (Not tried in Lora: its "ç" so piled 10
+    // layers at 5 mm against 8.)
     if (stem != "lora") {
         const OutlineFont face = OutlineFont::open(source);
         TrueTypeConversion::Options cedillaOptions = asCatalogFontsAreConverted(options);
-        constexpr double kSeamMM = 0.05;
+        constexpr double kSeamMM = 0.05, kLayerMoreShare = 1.0 / 3;
         auto asConverted = [](std::vector<std::optional<SatinRails>>&, const std::vector<Polyline>&) {};
         auto fromSeam = [](std::vector<std::optional<SatinRails>>& columns, const std::vector<Polyline>& letter) {
             for (auto& column : columns)
@@ -3636,7 +3648,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 const EmbroideryFont before = font;
                 log << takeHeadsApartWhereTheySewBetter(
                     font, before, apart, trials,
-                    HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true, .asItsPlainLetter = true});
+                    HeadsApartTerms{.noBarePatchMore = true,
+                                    .noMoreLayers = true,
+                                    .layerMoreAt10WhereShareAt25 = kLayerMoreShare,
+                                    .asItsPlainLetter = true});
             }
         }
         log << "\"\n";

@@ -1118,7 +1118,9 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 // each). Its "È", "Ò", "è", "é", "ó" and "ú", so cut, came nearer their letter (2.7 mm at
 // 25 mm where 3.2): the slivers' short rows, widened, stood on end past the foot. With the
 // foot's sliver sewn level with the foot and the top's on square, they keep 3.3 mm and lay none
-// (the "è" 6 at 25 mm and 1 at 10 before, the "ó" 1, 10.1° at 10 mm against 9.6°). Held, the most lean
+// (the "è" 6 at 25 mm and 1 at 10 before, the "ó" 1, 10.1° at 10 mm against 9.6°). Oswald's
+// "Ç" ran its bowl's foot on down into the cedilla's neck (7 at 25 mm, 5.8°); its cedilla sewn
+// apart, 2 (5.5°, 6.5° at 10 mm against 6.1°, and 5 layers there against 4). Held, the most lean
 // (degrees, at 10 and 25 mm) and stitches too long at 25 mm. (Bree Serif's "ñ", its stems run
 // on down to its feet's tops, lays 4 at 25 mm where 7, its rows there 8.05° against 7.8. Its
 // "Ñ", sewn as its "N" with the slab over the stem apart, none where 3, 7.5° and 5.2°.
@@ -1130,7 +1132,7 @@ TEST(CatalogFontSewing, AccentsSewTheirRowsAcrossTheStroke)
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 6.5, 8}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 9.8, 8.5, 0},
+         {{"Ñ", 8.5, 6.5, 4}, {"Ç", 6.5, 5.6, 2}, {"Á", 10.5, 7.5, 22}, {"Ó", 7.0, 5.0, 1}, {"ó", 9.8, 8.5, 0},
           {"À", 7.5, 5.5, 0}, {"ì", 7.0, 3.5, 0}, {"ù", 7.0, 3.5, 0}, {"È", 7.5, 4.6, 0}, {"Ò", 6.6, 4.6, 0},
           {"è", 7.7, 8.0, 0}, {"é", 7.7, 8.0, 0}, {"ú", 7.7, 3.3, 0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{"ã", 8.5, 7.0, 1}, {"í", 8.5, 4.5, 1}, {"ñ", 7.6, 5.5, 0}}},
