@@ -734,9 +734,9 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // from square at the cut to level along the foot's top (or the slab's underside): Bree Serif's
 // "Ý" none (6.3°, held looser than its 5.5° for the turned rows), its "R" 3 where 7, its "V" 1
 // where 3; Lora's "A" none where 1 (5.7° against 6.3°); Noto Serif's "w" 6 where 12 (6.5°
-// against 7.8°), fewer once its thin right leg, too thin to run down to its slab's underside,
+// against 7.8°), and none once its thin right leg, too thin to run down to its slab's underside,
 // runs as far down its brackets as it stays 1.3 times as wide, and its bottom right vertex is
-// sewn in halves.
+// sewn in halves (5.6°).
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -754,7 +754,7 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "R", 3, 7.0},
         {"quillmarsh-catalog-breeserif-1", "V", 1, 4.0},
         {"quillmarsh-catalog-lora-1", "A", 0, 6.0},
-        {"quillmarsh-catalog-notoserif-1", "w", 3, 7.0},
+        {"quillmarsh-catalog-notoserif-1", "w", 0, 5.7},
     };
     expectAt25AtMost(most);
 }
@@ -1823,7 +1823,7 @@ TEST(CatalogFontSewing, ColumnsPairedUnevenlyLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1",
          {{"B", 8.5, 7.0}, {"s", 8.5, 6.0}, {"c", 8.5, 6.5}, {"S", 9.0, 8.0}, {"a", 8.0, 7.0}, {"à", 8.0, 7.0}}},
         {"quillmarsh-catalog-notoserif-1",
-         {{"w", 9.5, 6.0}, {"a", 8.5, 8.2, 0}, {"à", 8.7, 8.2, 0}, {"á", 8.4, 8.2, 0}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
+         {{"w", 8.2, 5.7, 0}, {"a", 8.5, 8.2, 0}, {"à", 8.7, 8.2, 0}, {"á", 8.4, 8.2, 0}, {"c", 8.0, 7.0}, {"r", 8.3, 8.2},
           {"u", 8.1, 6.2, 2}, {"ù", 8.4, 6.2, 3}, {"ú", 8.3, 6.2, 3}, {"û", 8.8, 6.2, 2},
           {"ü", 7.9, 6.0, 2}}},
         {"quillmarsh-catalog-oswald-1", {{"8", 9.7, 10.0, 0}}},
