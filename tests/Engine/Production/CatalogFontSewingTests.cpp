@@ -709,10 +709,13 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-barlowsemicondensed-1", "2", 0, 6.2},
     };
     expectAt25AtMost(most);
-    for (const auto& font : catalogFonts())
-        if (font.id == "quillmarsh-catalog-barlowsemicondensed-1")
-            for (const std::string glyph : {"1", "2"})
-                EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-barlowsemicondensed-1")
+            continue;
+        for (const std::string glyph : {"1", "2"}) {
+            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
+        }
+    }
 }
 
 // Bree Serif's stems stand on bracketed slab feet cut level with the bracket's end, a little
