@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -159,6 +160,7 @@ struct GlyphSewing {
     std::optional<double> lean10, lean25;
     std::optional<fontsurvey::Overshoot> over10, over25;
     std::optional<int> coverOverlong10, coverOverlong25;
+    std::optional<int> stemHeadOverlong10, stemHeadOverlong25;
     std::optional<GlyphReach> reach;
     std::optional<bool> counterShut5;
 };
@@ -242,13 +244,17 @@ public:
     // How many satin cover stitches, the satins sewn without underlay as the survey reads them
     // (but for the heads' rows, read as the other figures are), are longer than the stroke they
     // cross is wide, by 0.6 mm.
-    int coverOverlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
+    // With `headRowsAsStems`, a head's rows running on into the stem it tops are read as wide as
+    // that stem, as the survey reads them.
+    int coverOverlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM,
+                      bool headRowsAsStems = false)
     {
         return measured(character, glyph, [&](GlyphSewing& sewing) {
-            auto& overlong = heightMM < 20 ? sewing.coverOverlong10 : sewing.coverOverlong25;
+            auto& overlong = headRowsAsStems ? (heightMM < 20 ? sewing.stemHeadOverlong10 : sewing.stemHeadOverlong25)
+                                             : (heightMM < 20 ? sewing.coverOverlong10 : sewing.coverOverlong25);
             if (!overlong)
                 overlong = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6,
-                                                      fontsurvey::OvershootOf::cover, false)
+                                                      fontsurvey::OvershootOf::cover, headRowsAsStems)
                                .overlong;
             return *overlong;
         });
@@ -1210,6 +1216,9 @@ struct HeadsApartTerms {
     // Whether the overlong stitches are counted among the cover stitches alone, as the survey
     // counts them, where otherwise the underlay's count too.
     bool coverOverlong = false;
+    // Whether, so counted, a head's rows running on into the stem it tops are read as wide as
+    // that stem, as the survey reads them.
+    bool headRowsAsStems = false;
     // Whether a glyph laying as many overlong stitches at 25 mm may take the form for fewer at
     // 10 mm (below).
     bool fewerAt10Enough = true;
@@ -1300,7 +1309,7 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
                    std::max(terms.edgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
         };
         auto overlongAt = [&](const EmbroideryFont::Glyph& form, double heightMM) {
-            return terms.coverOverlong ? trials.coverOverlong(character, form, heightMM)
+            return terms.coverOverlong ? trials.coverOverlong(character, form, heightMM, terms.headRowsAsStems)
                                        : trials.overlong(character, form, heightMM);
         };
         const int overlong25 = overlongAt(other, 25), was25 = overlongAt(glyph, 25);
@@ -1565,6 +1574,45 @@ EmbroideryFont::Glyph withEndsPointedAlongCuts(EmbroideryFont::Glyph glyph)
 {
     return withVerticesParted(std::move(glyph), 0, +[](std::vector<std::optional<SatinRails>>& columns, double) {
         OutlineSatinConversion::pointEndsAlongCuts(columns);
+    });
+}
+
+// The glyph with each stem's end pointed along a slanted cut joined again with the wedge beside
+// it (a triangle from the cut's foot on the stem's side up the cut to the top and back down the
+// side), where the stem's side runs straight on up to the wedge's corner: the stem's end then
+// runs across the whole top, its rows level up to it.
+EmbroideryFont::Glyph withWedgesJoinedToPointedEnds(EmbroideryFont::Glyph glyph)
+{
+    return withVerticesParted(std::move(glyph), 0.1, +[](std::vector<std::optional<SatinRails>>& columns, double nearMM) {
+        constexpr double kStraightOnDegrees = 10;
+        auto near = [&](FPoint a, FPoint b) { return std::hypot(a.x - b.x, a.y - b.y) <= nearMM; };
+        for (auto& wedge : columns) {
+            if (!wedge)
+                continue;
+            const auto& cut = wedge->left.points.size() == 3 ? wedge->left.points : wedge->right.points;
+            const auto& side = wedge->left.points.size() == 3 ? wedge->right.points : wedge->left.points;
+            if (cut.size() != 3 || side.size() != 2 || !near(cut.front(), side.front()) || !near(cut.back(), side.back()))
+                continue;
+            for (auto& stem : columns) {
+                if (!stem || &stem == &wedge)
+                    continue;
+                for (Polyline* rail : {&stem->left, &stem->right}) {
+                    auto& points = rail->points;
+                    if (points.size() < 3 || !near(points[points.size() - 2], cut[0]) || !near(points.back(), cut[1]))
+                        continue;
+                    const FPoint before = points[points.size() - 3], foot = points[points.size() - 2];
+                    const double on = std::atan2(foot.y - before.y, foot.x - before.x),
+                                 up = std::atan2(cut[2].y - foot.y, cut[2].x - foot.x);
+                    if (std::fabs(std::remainder(up - on, 2 * std::numbers::pi)) > kStraightOnDegrees * std::numbers::pi / 180)
+                        continue;
+                    points.back() = cut[2];
+                    wedge.reset();
+                    break;
+                }
+                if (!wedge)
+                    break;
+            }
+        }
     });
 }
 
@@ -2690,6 +2738,22 @@ EmbroideryFont chosenFont(const std::string& stem, const std::filesystem::path& 
                    HeadsApartTerms{.leanSlackDegrees = kLeanSlackDegrees,
                                    .overlongShare = kOverlongShare,
                                    .fewerToLeanMoreAtBoth = kFewerToLeanMoreAtBoth})
+            << "\"\n";
+        // A stem's end so pointed leaves a wedge beside it whose rows fan from the stem's side
+        // along the cut up to the head's top. Each glyph whose stems so pointed sew it better
+        // joined again with their wedges, their ends running across the whole flat top and
+        // their rows level up to it, takes them so, its cover stitches read as the survey reads
+        // them, a head's rows running on into its stem as wide as the stem: read against the
+        // gap beside the stem, the level rows over its top counted as overlong (Noto Serif's
+        // "h", its stem's head cut from the arch's root to the top: 3 cover stitches overlong
+        // at 25 mm, none so, 9.1 degrees off square at 10 mm against 8.1, 6 layers at 25 mm
+        // against 5).
+        EmbroideryFont joined = withoutCharacters(font, builtOnPlain);
+        for (auto& [character, glyph] : joined.glyphs)
+            glyph = withWedgesJoinedToPointedEnds(glyph);
+        log << stem << ": ends along slanted cuts sewn across the top again in \""
+            << takeHeadsApartWhereTheySewBetter(font, font, joined, trials,
+                                                HeadsApartTerms{.coverOverlong = true, .headRowsAsStems = true})
             << "\"\n";
         // Then each glyph whose seams mitred off a stem's side up to its flat end, moved onto the
         // line of the stem's side, sew it better takes them so, on the same terms (Oswald's "4",

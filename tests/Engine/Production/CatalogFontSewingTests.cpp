@@ -1088,7 +1088,10 @@ void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& gly
 // none, where its tail's first rows ran along its join with the bowl (5, 5.2° at 25 mm), and
 // the "v" 1, where 2. The "K", its stem run up into its serifs' brackets and its arm run on
 // square into the stem, lays 1 where its arm's rows fanned round the leg's join (6, 6 layers;
-// now 5), its arm's top under the serif leaning it 8.1° at 10 mm against 6.9°.)
+// now 5), its arm's top under the serif leaning it 8.1° at 10 mm against 6.9°. The "h", its
+// stem's head pointed along a cut from the arch's root to the top, fanned a wedge of rows
+// beside the cut, 3 overlong at 25 mm, 9.1° at 10 mm; its stem run level up to its flat top,
+// none, 8.1°.)
 TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 {
     registerLetteringGeneration();
@@ -1100,7 +1103,7 @@ TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
                         {"H", 7.8, 4.6, 1},
                         {"X", 10.0, 8.4, 1},
                         {"W", 8.9, 6.4, 8},
-                        {"h", 11.0, 9.8, 13},
+                        {"h", 8.1, 8.4, 0},
                         {"k", 8.2, 4.8, 1},
                         {"K", 8.2, 5.3, 1},
                         {"E", 8.1, 5.2, 2},
