@@ -8686,6 +8686,101 @@ std::vector<SatinRails> OutlineSatinConversion::partAcuteCornersOffFreeEnds(
     return pieces;
 }
 
+std::vector<SatinRails> OutlineSatinConversion::partStemsAtInnerCorners(const SatinRails& column)
+{
+    constexpr double kCornerDegrees = 35.0;   // the inner side turns at least this sharply at the corner
+    constexpr double kStraightDegrees = 5.0;  // the stem's sides run this straight
+    constexpr double kStemWidths = 0.8;       // the inner side runs straight this many widths up to the corner
+    constexpr double kBeyondWidths = 1.0;     // and each rail runs on at least this far past the parting
+    constexpr double kWiderShare = 1.15;      // the parting is at most this much wider than the stem's top
+    // The column's rails parted so behind the stem at their front, or nothing where they turn
+    // at no such corner.
+    auto partedAfterStem = [&](const SatinRails& rails) -> std::optional<std::pair<SatinRails, SatinRails>> {
+        for (const bool innerLeft : {true, false}) {
+            const std::vector<FPoint>& inner = innerLeft ? rails.left.points : rails.right.points;
+            const std::vector<FPoint>& outer = innerLeft ? rails.right.points : rails.left.points;
+            if (inner.size() < 3 || outer.size() < 2)
+                continue;
+            // The inner side's straight stretch from its front, and the corner where it ends.
+            std::size_t k = 1;
+            const FPoint way = unit(sub(inner[1], inner[0]));
+            while (k + 1 < inner.size() && angleBetween(way, sub(inner[k + 1], inner[k])) <= kStraightDegrees)
+                ++k;
+            if (k + 1 >= inner.size() || norm(way) == 0)
+                continue;
+            const FPoint corner = inner[k], turn = sub(inner[k + 1], corner);
+            if (angleBetween(way, turn) < kCornerDegrees)
+                continue;
+            // The stem turns away from its other side, into the bend.
+            if (cross(way, turn) * cross(way, sub(outer.front(), inner.front())) >= 0)
+                continue;
+            const double level = dot(corner, way);
+            for (std::size_t i = 1; i < outer.size(); ++i) {
+                const FPoint d = sub(outer[i], outer[i - 1]);
+                const double from = dot(outer[i - 1], way), to = dot(outer[i], way);
+                if (!(from < level && level <= to))
+                    continue;
+                const FPoint meet = add(outer[i - 1], scaled(d, (level - from) / (to - from)));
+                const double width = corner.distance(meet), top = inner.front().distance(outer.front());
+                if (angleBetween(way, d) > kStraightDegrees || width > kWiderShare * top ||
+                    corner.distance(inner.front()) < kStemWidths * width)
+                    break;
+                std::vector<FPoint> outerBefore(outer.begin(), outer.begin() + std::ptrdiff_t(i));
+                if (meet.distance(outerBefore.back()) > 0)
+                    outerBefore.push_back(meet);
+                std::vector<FPoint> outerAfter{meet};
+                for (std::size_t j = i; j < outer.size(); ++j)
+                    if (outer[j].distance(outerAfter.back()) > 0)
+                        outerAfter.push_back(outer[j]);
+                std::vector<FPoint> innerBefore(inner.begin(), inner.begin() + std::ptrdiff_t(k) + 1);
+                std::vector<FPoint> innerAfter(inner.begin() + std::ptrdiff_t(k), inner.end());
+                const Polyline afterOuter{outerAfter, false}, afterInner{innerAfter, false};
+                if (outerBefore.size() < 2 || outerAfter.size() < 2 || afterOuter.length() < kBeyondWidths * width ||
+                    afterInner.length() < kBeyondWidths * width)
+                    break;
+                auto railsOf = [&](std::vector<FPoint> onInner, std::vector<FPoint> onOuter) {
+                    Polyline in{std::move(onInner), false}, out{std::move(onOuter), false};
+                    return innerLeft ? SatinRails{std::move(in), std::move(out)} : SatinRails{std::move(out), std::move(in)};
+                };
+                return std::pair{railsOf(std::move(innerBefore), std::move(outerBefore)),
+                                 railsOf(std::move(innerAfter), std::move(outerAfter))};
+            }
+        }
+        return std::nullopt;
+    };
+    if (const auto parted = partedAfterStem(column))
+        return {parted->first, parted->second};
+    if (const auto parted = partedAfterStem(reversed(column)))
+        return backInSewingOrder({parted->first, parted->second});
+    return {column};
+}
+
+SatinRails OutlineSatinConversion::endsSquaredOffCorners(const SatinRails& column)
+{
+    constexpr double kCornerDegrees = 60.0;   // the rail turns at least this sharply off the end down the side
+    constexpr double kParallelDegrees = 15.0; // the sides leave the end this nearly the same way
+    constexpr double kAcrossDegrees = 70.0;   // and the end lies at least this far off them
+    SatinRails out = column;
+    for (const bool back : {false, true}) {
+        SatinRails rails = back ? reversed(out) : out;
+        for (const bool acrossLeft : {true, false}) {
+            std::vector<FPoint>& a = acrossLeft ? rails.left.points : rails.right.points;
+            const std::vector<FPoint>& b = acrossLeft ? rails.right.points : rails.left.points;
+            if (a.size() < 3 || b.size() < 2 || a.front().distance(b.front()) > 1e-9)
+                continue;
+            const FPoint across = sub(a[1], a[0]), side = sub(a[2], a[1]), other = sub(b[1], b[0]);
+            if (norm(across) == 0 || norm(side) == 0 || norm(other) == 0 ||
+                angleBetween(across, side) < kCornerDegrees || angleBetween(side, other) > kParallelDegrees ||
+                angleBetween(across, other) < kAcrossDegrees)
+                continue;
+            a.erase(a.begin());
+            out = back ? reversed(rails) : rails;
+            break;
+        }
+    }
+    return out;
+}
+
 void OutlineSatinConversion::pointEndsAlongCuts(std::vector<std::optional<SatinRails>>& columns)
 {
     // (The longest row must come out at most this share of what it was.)

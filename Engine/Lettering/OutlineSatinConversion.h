@@ -489,6 +489,22 @@ SatinRails ballTipSlid(const SatinRails& column, std::size_t count);
 // pieces in sewing order; the column alone where it ends in no such top.
 std::vector<SatinRails> partSlantedTopsOffStems(const SatinRails& column);
 
+// A column whose straight stem turns into a bend at a sharp inner corner, the other side running
+// on straight past it (the stem of a "G" into the foot of its bowl), parted square across the
+// stem from that corner: the stem's rows run level down to the corner, and the bend turns its
+// rows from there. One column shared the rails' lengths out over the corner, its outer rail the
+// longer, and leaned the stem's last rows across the corner. The pieces in sewing order; the
+// column alone where it has no such corner.
+std::vector<SatinRails> partStemsAtInnerCorners(const SatinRails& column);
+
+// A column whose end is sewn from a point at one corner of a square end, one rail running along
+// the end from there to the other corner and turning down the stroke's side (the top of the
+// stem of a slab serif "R", beside the serif and the bowl's top), its rails started at the end's
+// two corners instead: the first row lies along the end and the rest run level from there, where
+// from the corner they fanned across the end, longer than the stroke is wide. The column as it
+// is where neither end is so.
+SatinRails endsSquaredOffCorners(const SatinRails& column);
+
 // The column at `index` among a letter's satin columns parted at each free end cut level but
 // slanted across its stroke (the top of a "Y"'s or "V"'s arm along the cap line, an "X"'s feet
 // along the baseline: no other column's rails within `nearMM` of the end's middle), square across

@@ -3870,6 +3870,79 @@ TEST(OutlineSatinConversion, SlantedTopsPartedOffTheirStems)
     }
 }
 
+// The foot of Bree Serif's "G" at 25 mm: one column runs from under the bar down the stem and on
+// round the bowl's foot, its inner rail turning sharply off the stem's side at the corner where
+// the bowl's inside meets it, its outer rail running on straight down the stem past it. Parted
+// level across the stem from that corner, the stem's rows run level down to the corner and the
+// bowl's foot is sewn from there; run the other way, the stem is the last piece. A column whose
+// inner side bends only gently, and one whose stem runs straight on at both sides, stay whole.
+TEST(OutlineSatinConversion, StemsPartedAtTheirInnerCorners)
+{
+    const SatinRails foot = openRails(
+        {{21.49, -9.71}, {21.3, -9.46}, {21.23, -9.16}, {21.2, -8.76}, {21.2, -1.96}, {20.17, -1.32}, {19.07, -0.78},
+         {17.9, -0.34}, {16.66, 0.01}, {15.35, 0.26}, {13.97, 0.4}, {12.52, 0.45}, {11.08, 0.39}, {9.74, 0.19}},
+        {{16.73, -9.71}, {16.73, -4.17}, {16.12, -3.85}, {15.42, -3.6}, {14.63, -3.42}, {13.73, -3.31}, {12.74, -3.27},
+         {11.37, -3.39}, {10.16, -3.74}});
+    for (const bool stemFirst : {true, false}) {
+        SCOPED_TRACE(stemFirst ? "stem first" : "stem last");
+        const SatinRails column = stemFirst ? foot : runBackwards(foot);
+        const auto pieces = OutlineSatinConversion::partStemsAtInnerCorners(column);
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
+        EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
+        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
+        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
+        EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
+        EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+        const SatinRails& stem = stemFirst ? pieces[0] : pieces[1];
+        // The parting runs level from the corner across to the stem's outer side.
+        const FPoint corner = stemFirst ? stem.right.points.back() : stem.right.points.front();
+        const FPoint across = stemFirst ? stem.left.points.back() : stem.left.points.front();
+        EXPECT_EQ(corner, FPoint(16.73, -4.17));
+        EXPECT_NEAR(across.y, -4.17, 1e-9);
+        EXPECT_NEAR(across.x, 21.2, 1e-9);
+        for (int k = 2; k <= 16; ++k) {
+            const FPoint a = pointAt(stem.left, k / 16.0), b = pointAt(stem.right, k / 16.0);
+            EXPECT_LT(std::fabs(b.y - a.y), 0.1 * std::fabs(b.x - a.x)) << k;
+        }
+    }
+    for (const SatinRails& whole :
+         {openRails({{21.2, -9.7}, {21.2, -2.0}, {20.2, -1.3}, {19.1, -0.8}},
+                    {{16.7, -9.7}, {16.7, -4.2}, {16.6, -3.7}, {16.4, -3.3}}),
+          openRails({{21.2, -9.7}, {21.2, 0.0}}, {{16.7, -9.7}, {16.7, 0.0}})}) {
+        const auto pieces = OutlineSatinConversion::partStemsAtInnerCorners(whole);
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces.front(), whole);
+    }
+}
+
+// The top of Bree Serif's "R" stem at 25 mm, beside its serif and its bowl's top: the column is
+// sewn from the end's right corner, its right rail running along the top to the left corner and
+// turning down the stem's side, so that its first rows fanned from the corner across the end,
+// longer than the stem (4.6) is wide. Started at both corners, the first row lies along the top and
+// the rest run level; run the other way, the back end is so squared. An end sewn from its middle,
+// and one whose rail turns only gently off the end, stay as they are.
+TEST(OutlineSatinConversion, EndsSquaredOffTheirCorners)
+{
+    const SatinRails top =
+        openRails({{8.12, -25.0}, {8.12, -21.35}, {8.12, -18.76}}, {{8.12, -25.0}, {3.54, -25.0}, {3.54, -18.76}});
+    ASSERT_GT(widestSpan(top), 5.2);
+    for (const bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst ? "top first" : "top last");
+        const SatinRails column = topFirst ? top : runBackwards(top);
+        const SatinRails squared = OutlineSatinConversion::endsSquaredOffCorners(column);
+        EXPECT_EQ(squared.left, column.left);
+        const std::vector<FPoint> side = topFirst ? std::vector<FPoint>{{3.54, -25.0}, {3.54, -18.76}}
+                                                  : std::vector<FPoint>{{3.54, -18.76}, {3.54, -25.0}};
+        EXPECT_EQ(squared.right.points, side);
+        EXPECT_NEAR(widestSpan(squared), 4.58, 1e-9);
+    }
+    for (const SatinRails& kept :
+         {openRails({{6.0, -25.0}, {8.12, -24.0}, {8.12, -18.76}}, {{6.0, -25.0}, {3.54, -24.0}, {3.54, -18.76}}),
+          openRails({{8.12, -25.0}, {8.12, -18.76}}, {{8.12, -25.0}, {3.54, -25.0}, {2.0, -20.0}})})
+        EXPECT_EQ(OutlineSatinConversion::endsSquaredOffCorners(kept), kept);
+}
+
 // The top of Noto Sans's "Y" at 25 mm: the left arm's end piece, from the square cut across the
 // arm up to its level top on the cap line, the arm's stretch below it. The end's rows turned from
 // the cut to lie along the top, 3.43 long on an arm 3.0 wide. Parted square across the arm from

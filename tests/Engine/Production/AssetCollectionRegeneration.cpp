@@ -3745,6 +3745,37 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                                                 HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
     }
+    // Then each glyph whose stems, parted square across them from the sharp inner corner where
+    // they turn into a bend, sew it better takes them so, judged as the balls are: the stem's
+    // rows run level down to the corner, where one column shared its rails out over the corner,
+    // its outer rail the longer, and leaned the stem's last rows across it (Bree Serif's "G",
+    // its stem run on into its bowl's foot).
+    {
+        EmbroideryFont parted = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : parted.glyphs)
+            glyph = withColumnsParted(glyph, OutlineSatinConversion::partStemsAtInnerCorners);
+        const EmbroideryFont before = font;
+        log << stem << ": stems parted at their inner corners in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+    }
+    // Then each glyph whose columns' ends, sewn from a point at one corner of a square end, sewn
+    // from both its corners sew it better takes them so, judged as the balls are: the first row
+    // lies along the end and the rest run level, where from the corner they fanned across the
+    // end (Bree Serif's "R", the top of its stem beside the serif and the bowl).
+    {
+        EmbroideryFont squared = withoutBuiltOnPlain(font);
+        for (auto& [character, glyph] : squared.glyphs)
+            for (auto& component : glyph.components)
+                if (auto* satin = std::get_if<SatinObject>(&component.value))
+                    satin->rails = OutlineSatinConversion::endsSquaredOffCorners(satin->rails);
+        const EmbroideryFont before = font;
+        log << stem << ": ends squared off their corners in \""
+            << takeHeadsApartWhereTheySewBetter(font, before, squared, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
+            << "\"\n";
+    }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     // Last, each accented letter whose accent's columns, their ends seated along their outline

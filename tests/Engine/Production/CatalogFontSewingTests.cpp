@@ -584,8 +584,12 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     // to 2.5. Lora's "Z" runs its foot on through the corner to its rising serif's outer side, the
     // foot's last row lying along that side, read against the sliver beside it: 3.33, its
     // stitches overlong at 25 mm 1 where its bracketed corner, fanned, laid 11.)
+    // (Bree Serif's "A" starts its right leg's column at both corners of the apex's flat top: its
+    // first rows lie along the top, read against the sliver beside it, 3.69 where they fanned from
+    // the corner at 1.20; as many overlong at 25 mm (2), 5.8° where 6.5°.)
     const std::map<std::pair<std::string, std::string>, double> apart = {
         {{"quillmarsh-catalog-lora-1", "Z"}, 3.4},
+        {{"quillmarsh-catalog-breeserif-1", "A"}, 3.7},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -698,7 +702,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "M", 0, 5.0},
         {"quillmarsh-catalog-breeserif-1", "N", 0, 4.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 0, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "A", 2, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "A", 2, 6.1},
         {"quillmarsh-catalog-breeserif-1", "v", 0, 3.8},
         {"quillmarsh-catalog-breeserif-1", "K", 0, 4.9},
         {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
@@ -735,11 +739,12 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 // "Y" 12 (5 at 10 mm), 7 so (1), the rest in the slabs over its arms. The slanted stems run on
 // down too, their run on ends cut off square half a width in and sewn apart, their rows turning
 // from square at the cut to level along the foot's top (or the slab's underside): Bree Serif's
-// "Ý" none (6.3°, held looser than its 5.5° for the turned rows), its "R" 3 where 7, its "V" 1
-// where 3; Lora's "A" none where 1 (5.7° against 6.3°); Noto Serif's "w" 6 where 12 (6.5°
-// against 7.8°), and none once its thin right leg, too thin to run down to its slab's underside,
-// runs as far down its brackets as it stays 1.3 times as wide, and its bottom right vertex is
-// sewn in halves (5.6°).
+// "Ý" none (6.3°, held looser than its 5.5° for the turned rows), its "R" 3 where 7 (2 once
+// its stem's top, sewn from the corner beside the bowl's top across the end, was started at
+// both the end's corners, 6.0° where 6.3°), its "V" 1 where 3; Lora's "A" none where 1 (5.7°
+// against 6.3°); Noto Serif's "w" 6 where 12 (6.5° against 7.8°), and none once its thin
+// right leg, too thin to run down to its slab's underside, runs as far down its brackets as it
+// stays 1.3 times as wide, and its bottom right vertex is sewn in halves (5.6°).
 TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
 {
     registerLetteringGeneration();
@@ -754,7 +759,7 @@ TEST(CatalogFontSewing, StemsStandLevelOnTheirFeet)
         {"quillmarsh-catalog-breeserif-1", "ü", 1, 9.0},
         {"quillmarsh-catalog-breeserif-1", "d", 0, 9.0},
         {"quillmarsh-catalog-breeserif-1", "Ý", 0, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "R", 3, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "R", 2, 6.3},
         {"quillmarsh-catalog-breeserif-1", "V", 1, 4.0},
         {"quillmarsh-catalog-lora-1", "A", 0, 6.0},
         {"quillmarsh-catalog-notoserif-1", "w", 0, 5.7},
@@ -1083,20 +1088,21 @@ void expectLayersAtMost(const std::map<std::string, std::vector<LeanLimit>>& gly
 // fanning their rows round the corners, until the drops were parted off the arms too: below.
 // The "B", its stem cut back from its head and foot bars, fanned a wedge of rows round each
 // bracket, 8 overlong stitches at 25 mm, 7.8° and 6.8°, piling 5 and 6 layers; its stem run
-// into the brackets, none, 7.7° and 6.2°, 4 layers at both sizes. So cut, with its spurs butt
-// joined, its long columns cut where their rows lean and its slanted ends flat, the "Q" lays
-// none, where its tail's first rows ran along its join with the bowl (5, 5.2° at 25 mm), and
-// the "v" 1, where 2. The "K", its stem run up into its serifs' brackets and its arm run on
-// square into the stem, lays 1 where its arm's rows fanned round the leg's join (6, 6 layers;
-// now 5), its arm's top under the serif leaning it 8.1° at 10 mm against 6.9°. The "h", its
-// stem's head pointed along a cut from the arch's root to the top, fanned a wedge of rows
-// beside the cut, 3 overlong at 25 mm, 9.1° at 10 mm; its stem run level up to its flat top,
-// none, 8.1°.)
+// into the brackets, none, 7.7° and 6.2°, 4 layers at both sizes; its foot bar's column,
+// running on round the bowl's foot, parted square across at the inner corner, 7.6° and 6.0°.
+// So cut, with its spurs butt joined, its long columns cut where their rows lean and its
+// slanted ends flat, the "Q" lays none, where its tail's first rows ran along its join with
+// the bowl (5, 5.2° at 25 mm), and the "v" 1, where 2. The "K", its stem run up into its
+// serifs' brackets and its arm run on square into the stem, lays 1 where its arm's rows fanned
+// round the leg's join (6, 6 layers; now 5), its arm's top under the serif leaning it 8.1° at
+// 10 mm against 6.9°. The "h", its stem's head pointed along a cut from the arch's root to the
+// top, fanned a wedge of rows beside the cut, 3 overlong at 25 mm, 9.1° at 10 mm; its stem run
+// level up to its flat top, none, 8.1°.)
 TEST(CatalogFontSewing, NotoSerifStemsRunIntoTheBracketsOfTheirFeet)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-notoserif-1",
-                       {{"B", 8.0, 6.5, 0},
+                       {{"B", 7.9, 6.3, 0},
                         {"Q", 7.2, 5.0, 0},
                         {"v", 8.0, 4.6, 1},
                         {"T", 8.3, 4.8, 1},
@@ -1176,7 +1182,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
         {"quillmarsh-catalog-lora-1",
          {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
           {"û", 10.0, 11.0}}},
-        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 8.5, 7.0, 2}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}, {"Â", 7.4, 6.1, 2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"Â", 9.5, 6.5, 1}, {"Ê", 8.5, 5.0, 1}, {"Î", 8.5, 4.5, 0}, {"Û", 8.5, 4.5, 0}, {"â", 8.5, 6.5, 0},
           {"ê", 9.0, 6.5, 0}, {"ô", 8.0, 5.0, 0}, {"û", 8.0, 6.5, 0}}},
@@ -1291,12 +1297,15 @@ TEST(CatalogFontSewing, BreeSerifsEyedBowlIsCutWhereItsRowsLean)
 // 12.4° and 11.6°; Noto Serif's "3" 12.4° and 11.5° (held above). Cut at two places together,
 // each stands as held here: the most lean (degrees, at 10 and 25 mm) and stitches too long at
 // 25 mm. (Its "C" and "Ç" now part their beaks off the bend instead, held below; its "ç" sews
-// as its "c" with the cedilla apart, held with the cedillas.)
+// as its "c" with the cedilla apart, held with the cedillas. Its "G" then ran its stem on into
+// its bowl's foot, the outer rail the longer, its last rows leaning across the inner corner: 3
+// overlong at 10 mm and 4 at 25 mm; the stem parted square across from that corner, none, 5.9°
+// and 4.8° where 7.9° and 6.7°.)
 TEST(CatalogFontSewing, BowlsLeaningBothWaysAreCutTwice)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"G", 10.2, 8.9, 14}, {"b", 12.3, 11.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"G", 6.2, 5.1, 0}, {"b", 12.3, 11.0}}},
     };
     expectLeanAtMost(most);
 }
@@ -1378,7 +1387,7 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"x", 12.0, 6.0, 0}, {"R", 9.6, 6.3, 3}, {"k", 7.2, 5.2, 1}}},
+        {"quillmarsh-catalog-breeserif-1", {{"x", 12.0, 6.0, 0}, {"R", 8.0, 6.3, 2}, {"k", 7.2, 5.2, 1}}},
     };
     expectLeanAtMost(most);
 }
@@ -1396,12 +1405,14 @@ TEST(CatalogFontSewing, DiagonalsPartFromTheirSlabSerifs)
 // at 10 mm; none at 25 mm, 2 and 1 at 10 mm.) The "A"'s legs then run on to its feet, their
 // ends turning to meet them, 2 where 7, lean 8.0° and 6.5° where 7.0° and 5.9°: held looser for
 // the turned rows. Noto Sans's "V" so cut lays 2 where, its point sewn in rows across both
-// legs, it laid 4; it leans 8.5° where 7.6°.
+// legs, it laid 4; it leans 8.5° where 7.6°. The "A" then started its columns sewn from a point
+// at one corner of a square end on the cap line at both the end's corners: 7.1° and 5.8° (4
+// layers at 10 mm where 5), as its "Â".
 TEST(CatalogFontSewing, ApexLegsEndAlongEachOthersSides)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-breeserif-1", {{"A", 8.5, 7.0, 2}, {"V", 6.1, 3.7, 1}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
+        {"quillmarsh-catalog-breeserif-1", {{"A", 7.4, 6.1, 2}, {"V", 6.1, 3.7, 1}, {"z", 6.7, 6.3, 3}, {"1", 5.9, 4.8, 1}}},
         {"quillmarsh-catalog-notoserif-1", {{"4", 8.7, 5.2, 1}}},
         {"quillmarsh-catalog-oswald-1", {{"1", 7.3, 4.7, 2}, {"A", 7.9, 6.0, 1}, {"q", 8.3, 6.9, 0}}},
         {"quillmarsh-catalog-lora-1", {{"1", 8.0, 5.1, 2}}},
@@ -2114,7 +2125,8 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // sewn as a column of its own, from its leg's end to a point at the seam's foot, its rows running
 // on from the leg's, none there (the "V" 1 at a row read against the corner of its flat foot),
 // but the points, widened at 10 mm, dip 0.3 mm below the baseline and pile 5 layers there
-// where 4.
+// where 4. The "V"'s right half, sewn from a point at one corner of its flat foot, started at
+// both the foot's corners, none.
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -2135,7 +2147,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-notoserif-1", "M", 3, 5},
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
-        {"quillmarsh-catalog-notoserif-1", "V", 1, 4},
+        {"quillmarsh-catalog-notoserif-1", "V", 0, 4},
         {"quillmarsh-catalog-notoserif-1", "W", 1, 5},
     };
     const auto fonts = catalogFonts();
