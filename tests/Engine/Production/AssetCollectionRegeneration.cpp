@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -3551,19 +3552,65 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // left end, where one column fanned the diagonal's rows round the corner into the bar's
     // end: 3 cover stitches overlong at 25 mm and 2 at 10, none so, 6.1 degrees off square at
     // 25 mm against 4.8).
+    // Each column so is also taken where, its cover stitches alone read, the glyph then lays
+    // none overlong at 25 mm where it laid some, and no more at 10 mm (Noto Sans's "8", none at
+    // 25 mm either way and 1 fewer at 10 mm so, crossed its upper bowl's rows with its waist's
+    // on the left of the waist): the halves of a vertex a diagonal's end is so
+    // parted across step their centre runs along them at 10 mm (Oswald's "M", its right
+    // diagonal's end parted along the line of its left's outer side down through the vertex,
+    // each half's rows running on from its own diagonal to the seam, where a block of level
+    // rows under the crotch laid 4 cover stitches overlong at 25 mm: none so, 5.5 degrees off
+    // square against 5.9, its underlay 4 steps overlong at 10 mm against 2). A glyph so may
+    // pile more layers only where it stands its rows a degree squarer at both sizes: tried
+    // again once the free ends' acute corners are parted (below), Oswald's "x" runs its thick
+    // diagonal straight through the crossing, its rows square, the thin one's halves butting
+    // against its sides, where a block of level rows crossed both (3 overlong at 10 mm and 1 at
+    // 25, none so; 9.2 and 7.5 degrees against 10.5 and 9.1), piling 6 layers at 25 mm where
+    // the thin halves' ends lie over the thick diagonal, against 4. (Oswald's "3", its waist's
+    // tongue so parted, its rows fanning to a point, piles a layer more at both sizes for 0.1
+    // degree squarer, and is left as it was.)
+    // (The glyphs with an `nth` such column, that column parted.)
+    auto stemHeadsPartedOff = [&](std::size_t nth, bool endAlongLine) {
+        EmbroideryFont tops = withoutBuiltOnPlain(font);
+        for (auto it = tops.glyphs.begin(); it != tops.glyphs.end();) {
+            std::size_t seen = 0;
+            it->second = withColumnsPartedAmongOthers(
+                it->second, [&](const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM) {
+                    auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, index, nearMM, endAlongLine);
+                    return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{*columns[index]};
+                });
+            it = seen > nth ? std::next(it) : tops.glyphs.erase(it);
+        }
+        return tops;
+    };
+    auto takeStemHeadsApartWhereNoneOverlong = [&](EmbroideryFont tops, std::size_t nth, bool late) {
+        // (Piling more layers at either size only where it stands its rows a degree squarer
+        // at both.)
+        constexpr double kSquarerDegrees = 1.0;
+        std::erase_if(tops.glyphs, [&](const auto& entry) {
+            const auto& chosen = font.glyphs.at(entry.first);
+            const bool pilesNoMore =
+                trials.of(entry.first, entry.second).mostLayers <= trials.of(entry.first, chosen).mostLayers &&
+                trials.mostLayersAt10(entry.first, entry.second) <= trials.mostLayersAt10(entry.first, chosen);
+            return !pilesNoMore && !std::ranges::all_of(std::array{10.0, 25.0}, [&](double heightMM) {
+                return trials.leanDegrees(entry.first, entry.second, heightMM) <=
+                       trials.leanDegrees(entry.first, chosen, heightMM) - kSquarerDegrees;
+            });
+        });
+        const EmbroideryFont judged = font;
+        log << stem << ": stems' heads parted off diagonals' ends, column " << nth + 1 << " so, none overlong at 25 mm,"
+            << (late ? " again," : "") << " in \""
+            << takeHeadsApartWhereTheySewBetter(font, judged, tops, trials,
+                                                HeadsApartTerms{.noBarePatchMore = true,
+                                                                .overlongShare = 0,
+                                                                .coverOverlong = true,
+                                                                .fewerAt10Enough = false})
+            << "\"\n";
+    };
     // (The glyphs with no such column left untried are left out: the trials end once none is.)
     for (const bool endAlongLine : {false, true})
         for (std::size_t nth = 0;; ++nth) {
-            EmbroideryFont tops = withoutBuiltOnPlain(font);
-            for (auto it = tops.glyphs.begin(); it != tops.glyphs.end();) {
-                std::size_t seen = 0;
-                it->second = withColumnsPartedAmongOthers(
-                    it->second, [&](const std::vector<std::optional<SatinRails>>& columns, std::size_t index, double nearMM) {
-                        auto pieces = OutlineSatinConversion::partStemTopsOffDiagonals(columns, index, nearMM, endAlongLine);
-                        return pieces.size() > 1 && seen++ == nth ? pieces : std::vector<SatinRails>{*columns[index]};
-                    });
-                it = seen > nth ? std::next(it) : tops.glyphs.erase(it);
-            }
+            const EmbroideryFont tops = stemHeadsPartedOff(nth, endAlongLine);
             if (tops.glyphs.empty())
                 break;
             const EmbroideryFont was = font;
@@ -3575,6 +3622,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             log << stem << ": stems' heads parted off diagonals' ends" << (endAlongLine ? ", ending along the line," : ",")
                 << " column " << nth + 1 << " so, in \"" << takeHeadsApartWhereTheySewBetter(font, was, tops, trials, terms)
                 << "\"\n";
+            if (!endAlongLine)
+                takeStemHeadsApartWhereNoneOverlong(stemHeadsPartedOff(nth, false), nth, false);
         }
     // Then, on the glyphs as now chosen, each whose drops parted off their bends, or whose
     // columns' ends moved along their outline, sew it far better takes them so: laying at most
@@ -3744,6 +3793,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << takeHeadsApartWhereTheySewBetter(font, before, parted, trials,
                                                 HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
             << "\"\n";
+    }
+    // Then the stems' heads parted off diagonals' ends again, on the glyphs as now chosen, taken
+    // where none is then overlong at 25 mm (as above).
+    for (std::size_t nth = 0;; ++nth) {
+        EmbroideryFont tops = stemHeadsPartedOff(nth, false);
+        if (tops.glyphs.empty())
+            break;
+        takeStemHeadsApartWhereNoneOverlong(std::move(tops), nth, true);
     }
     // Then each glyph whose stems, parted square across them from the sharp inner corner where
     // they turn into a bend, sew it better takes them so, judged as the balls are: the stem's

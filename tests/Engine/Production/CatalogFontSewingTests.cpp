@@ -682,7 +682,13 @@ void expectAt25AtMost(const std::vector<At25Limit>& most)
 // along it, none and none (6.1°, held at 6.2° for the turned rows).
 // Oswald's "x" kept its diagonals whole under their hooked tops (14.7°, 10 overlong) for its squared tops' rows
 // reaching 0.12 mm past its outline at 10 mm: so squared, 11.1° (3); its free ends' acute
-// corners parted off square across the stroke at the obtuse corner, 1 (9.1°). The "N" still laid 11 at its
+// corners parted off square across the stroke at the obtuse corner, 1 (9.1°, 3 at 10 mm); its crossing
+// then parted along the line of its thick diagonal's side, that diagonal run straight through
+// it, its rows square, where a block of level rows crossed both: none at 25 or 10 mm (7.5°,
+// 6 layers at 25 mm against 4, where the thin halves' ends lie over it). Its "M" laid 4 in a block
+// of level rows under the crotch; its right diagonal's end parted along the line of the left's
+// side down through the vertex, each half's rows running on from its diagonal to the seam,
+// none (5.5° where 5.9°). The "N" still laid 11 at its
 // top-left head, the diagonal running on into the serif's corner; its stem run up through the
 // head instead, the diagonal ending at the stem's side, 3 (5.9°), the slab over the stem and the
 // diagonal's head fanning their rows from the stem's top; the stem's top parted square below
@@ -708,16 +714,20 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-lora-1", "x", 2, 9.0},
         {"quillmarsh-catalog-lora-1", "M", 3, 5.0},
         {"quillmarsh-catalog-lora-1", "X", 0, 6.9},
-        {"quillmarsh-catalog-oswald-1", "x", 1, 9.2},
+        {"quillmarsh-catalog-oswald-1", "x", 0, 7.6},
+        {"quillmarsh-catalog-oswald-1", "M", 0, 5.6},
         {"quillmarsh-catalog-barlowsemicondensed-1", "1", 0, 4.7},
         {"quillmarsh-catalog-barlowsemicondensed-1", "2", 0, 6.2},
     };
     expectAt25AtMost(most);
+    const std::map<std::string, std::string> noneAt10 = {{"quillmarsh-catalog-barlowsemicondensed-1", "12"},
+                                                         {"quillmarsh-catalog-oswald-1", "x"}};
     for (const auto& font : catalogFonts()) {
-        if (font.id != "quillmarsh-catalog-barlowsemicondensed-1")
+        const auto glyphs = noneAt10.find(font.id);
+        if (glyphs == noneAt10.end())
             continue;
-        for (const std::string glyph : {"1", "2"}) {
-            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
+        for (const auto& glyph : letteringCharacters(glyphs->second)) {
+            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << font.id << " ‘" << glyph << "’ at 10 mm";
         }
     }
 }
@@ -2126,7 +2136,9 @@ TEST(CatalogFontSewing, BeaksSewApartFromTheirBends)
 // on from the leg's, none there (the "V" 1 at a row read against the corner of its flat foot),
 // but the points, widened at 10 mm, dip 0.3 mm below the baseline and pile 5 layers there
 // where 4. The "V"'s right half, sewn from a point at one corner of its flat foot, started at
-// both the foot's corners, none.
+// both the foot's corners, none. Noto Serif's "W" laid 1 under its bottom-left vertex; a leg's
+// end there parted along the line of the other leg's side down through the vertex, none (5.8°
+// where 5.9°).
 TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
 {
     registerLetteringGeneration();
@@ -2148,7 +2160,7 @@ TEST(CatalogFontSewing, VertexPointsSewNoRidgeUnderTheCrotch)
         {"quillmarsh-catalog-notosans-1", "M", 1, 5},
         {"quillmarsh-catalog-barlowsemicondensed-1", "V", 0, 5},
         {"quillmarsh-catalog-notoserif-1", "V", 0, 4},
-        {"quillmarsh-catalog-notoserif-1", "W", 1, 5},
+        {"quillmarsh-catalog-notoserif-1", "W", 0, 5},
     };
     const auto fonts = catalogFonts();
     for (const Case& c : cases) {
