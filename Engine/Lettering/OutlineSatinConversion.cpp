@@ -8423,7 +8423,8 @@ std::vector<SatinRails> OutlineSatinConversion::partDropsOffBends(const SatinRai
     return best;
 }
 
-std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRails& column)
+std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRails& column,
+                                                                 std::optional<std::size_t> nth)
 {
     constexpr double kPointedShare = 0.15; // of the column's widest span: the rails meet at the end
     constexpr double kBallReach = 0.9;     // the parting lies within this share of each rail from the end
@@ -8442,21 +8443,29 @@ std::vector<SatinRails> OutlineSatinConversion::partBallsOffEnds(const SatinRail
     const double cell = medianSpan(column) / kCellsAcross;
     if (!(cell > 0))
         return {column};
-    const int was = overlongRows({Piece{column, {}, nullptr}}, outline, cell, 1.0);
+    const int was = nth ? 1 : overlongRows({Piece{column, {}, nullptr}}, outline, cell, 1.0);
     if (was == 0)
         return {column};
     std::vector<SatinRails> best = {column};
     // (A parting must leave fewer rows over their stroke than the column's.)
     int bestCount = was - 1;
     double bestOver = std::numeric_limits<double>::infinity();
+    std::size_t tried = 0;
     auto consider = [&](std::vector<SatinRails> pieces, bool back) {
         std::vector<Piece> judged;
         for (const SatinRails& piece : pieces) {
-            // (Neither piece a fan from a point of one side.)
-            if (std::min(piece.left.length(), piece.right.length()) <
-                kShortestRailShare * std::max(piece.left.length(), piece.right.length()))
+            // (Neither piece a fan from a point of one side, but for the piece run on from the
+            // ball where the nth parting is asked.)
+            if ((!nth || &piece == &pieces.front()) &&
+                std::min(piece.left.length(), piece.right.length()) <
+                    kShortestRailShare * std::max(piece.left.length(), piece.right.length()))
                 return;
             judged.push_back(Piece{piece, {}, nullptr});
+        }
+        if (nth) {
+            if (tried++ == *nth)
+                best = back ? backInSewingOrder(std::move(pieces)) : std::move(pieces);
+            return;
         }
         const int count = overlongRows(judged, outline, cell, 1.0);
         if (count > bestCount)

@@ -468,8 +468,11 @@ std::vector<SatinRails> partDropsOffBends(const SatinRails& column, bool curvedD
 // only where fewer of their rows run over it than the column's: a ball curling in past a notch
 // (the tail of a "y"), its rows across the ball, leaves the stroke between the neck and the
 // parting fanned round the notch (the caller judges whether the letter sews better so). The
-// pieces in sewing order; the column alone where it ends in no ball.
-std::vector<SatinRails> partBallsOffEnds(const SatinRails& column);
+// pieces in sewing order; the column alone where it ends in no ball. With `nth`, the nth of
+// the partings in the order tried, whatever their rows' count, the piece running on from the
+// ball free to fan round the neck's inner corner (the caller judges them sewn): the column
+// alone where there are fewer.
+std::vector<SatinRails> partBallsOffEnds(const SatinRails& column, std::optional<std::size_t> nth = std::nullopt);
 
 // A column ending at a point in a ball wider than its other end (the ball of an opening quote
 // cut off its stroke across the neck, its rails meeting far round the ball's side) with the

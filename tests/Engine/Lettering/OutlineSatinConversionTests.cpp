@@ -3819,6 +3819,51 @@ TEST(OutlineSatinConversion, BallsPartedOffTheEndsOfTheirColumns)
     EXPECT_EQ(whole.front(), taper);
 }
 
+// Lora's comma at 25 mm, its tip moved round to the ball's far side: the ball from the tip
+// over its top and round its side into the neck, and under it to the neck's inner corner. Its
+// rows straight across the ball come out longer than the ball's widest circle once pulled
+// past the outline; the partings asked one by one include the one a little way round from
+// the tip, the ball's rows sewn across it from the tip, the piece on from it fanning round the
+// neck's inner corner (which the judged parting refuses for its short inner rail). Each nth
+// parting joins its pieces at the parting and keeps the column's ends; past the last, and for
+// a column square at both ends, the column alone.
+TEST(OutlineSatinConversion, BallPartingsAskedOneByOne)
+{
+    const SatinRails comma = openRails(
+        {{2.409, -1.063}, {2.357, -1.536}, {2.421, -2.151}, {2.537, -2.464}, {2.611, -2.663}, {2.929, -3.071},
+         {3.353, -3.369}, {3.817, -3.548}, {4.321, -3.607}, {4.908, -3.547}, {5.42, -3.366}, {5.855, -3.065},
+         {6.214, -2.643}, {6.496, -2.152}, {6.696, -1.607}, {6.817, -1.009}, {6.857, -0.357}, {6.835, 0.114},
+         {6.768, 0.634}, {6.684, 1.062}},
+        {{2.409, -1.063}, {2.563, -0.647}, {2.821, -0.286}, {3.175, -0.008}, {3.567, 0.159}, {4.0, 0.214},
+         {4.214, 0.196}, {4.652, 0.089}, {4.893, 0.0}, {4.938, 0.538}, {4.932, 0.886}});
+    const auto judged = OutlineSatinConversion::partBallsOffEnds(comma);
+    ASSERT_EQ(judged.size(), 2u);
+    ASSERT_NE(judged[0].left.points.back(), FPoint(3.353, -3.369));
+    std::size_t count = 0;
+    bool fanned = false;
+    for (;; ++count) {
+        const auto pieces = OutlineSatinConversion::partBallsOffEnds(comma, count);
+        if (pieces.size() == 1) {
+            EXPECT_EQ(pieces.front(), comma);
+            break;
+        }
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0].left.points.front(), comma.left.points.front());
+        EXPECT_EQ(pieces[0].right.points.front(), comma.right.points.front());
+        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
+        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
+        EXPECT_EQ(pieces[1].left.points.back(), comma.left.points.back());
+        EXPECT_EQ(pieces[1].right.points.back(), comma.right.points.back());
+        fanned = fanned || (pieces[0].left.points.back() == FPoint(3.353, -3.369) &&
+                            pieces[0].right.points.back() == FPoint(4.0, 0.214));
+    }
+    EXPECT_GT(count, 1u);
+    EXPECT_TRUE(fanned);
+    const SatinRails square = openRails({{0, -1}, {1, -1}, {4, -1}, {8, -1}}, {{0, 1}, {1, 1}, {4, 1}, {8, 1}});
+    for (const std::size_t nth : {0u, 1u})
+        EXPECT_EQ(OutlineSatinConversion::partBallsOffEnds(square, nth), std::vector<SatinRails>{square});
+}
+
 // The top of Lora's "n" at 25 mm: the stem's column rises to a point over the slanted top, its
 // right rail running up the slant from the corner where the spur butts against the stem's side
 // below it. Paired with the stem's straight other side, its rows leant from the corner up to

@@ -3447,7 +3447,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     if (stem == "lora" || stem == "notoserif") {
         EmbroideryFont balls = withoutBuiltOnPlain(font);
         for (auto& [character, glyph] : balls.glyphs)
-            glyph = withColumnsParted(glyph, OutlineSatinConversion::partBallsOffEnds);
+            glyph = withColumnsParted(glyph, [](const SatinRails& rails) { return OutlineSatinConversion::partBallsOffEnds(rails); });
         const EmbroideryFont before = font;
         log << stem << ": balls parted off their columns' ends in \""
             << takeHeadsApartWhereTheySewBetter(font, before, balls, trials,
@@ -3502,6 +3502,41 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 << takeHeadsApartWhereTheySewBetter(font, untipped, tipped, trials,
                                                     HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true})
                 << "\"\n";
+        }
+        // Then, with the tips so, each parting of a ball off its column tried in turn, the piece
+        // run on from the ball fanning round the neck's inner corner, judged as the balls are:
+        // the column's own rows count no pull compensation, which the sewn rows across a ball
+        // wider one way than the other take past its widest circle. First where the glyph then
+        // lays no cover stitch overlong at 25 mm, leaning up to 3 degrees more: the ball's rows
+        // turn round it from the tip to the neck, where straight across the ball they stood
+        // square to its sides (Lora's comma, its tip moved round to the ball's far side, its rows
+        // across the ball 4.2 mm long on a ball 3.56 wide, 6 overlong at 25 mm and 1 at 10 mm).
+        // Lora's alone: Noto Serif's "3", so parted, laid one overlong stitch fewer at 25 mm and
+        // leaned its middle arm's rows along the arm.
+        const EmbroideryFont unpartedBalls = font;
+        auto eachBallParting = [&](const HeadsApartTerms& terms, const char* on) {
+            for (std::size_t nth = 0;; ++nth) {
+                bool any = false;
+                EmbroideryFont parted = withoutBuiltOnPlain(unpartedBalls);
+                for (auto& [character, glyph] : parted.glyphs)
+                    glyph = withColumnsParted(glyph, [&](const SatinRails& rails) {
+                        auto pieces = OutlineSatinConversion::partBallsOffEnds(rails, nth);
+                        any = any || pieces.size() > 1;
+                        return pieces;
+                    });
+                if (!any)
+                    break;
+                if (const std::string taken = takeHeadsApartWhereTheySewBetter(font, unpartedBalls, parted, trials, terms);
+                    !taken.empty())
+                    log << stem << ": balls parted off their columns' ends, parting " << nth << on << ", in \""
+                        << taken << "\"\n";
+            }
+        };
+        if (stem == "lora") {
+            eachBallParting(HeadsApartTerms{.noBarePatchMore = true, .leanSlackDegrees = 3.0, .overlongShare = 0,
+                                            .noMoreLayers = true},
+                            " for none overlong");
+            eachBallParting(HeadsApartTerms{.noBarePatchMore = true, .noMoreLayers = true}, "");
         }
         // Then each glyph whose stems' slanted tops, parted square across the stem from the
         // corner where the slant turns down its side, sew it better takes them so, judged as the

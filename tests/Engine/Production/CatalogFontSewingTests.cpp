@@ -1654,7 +1654,12 @@ TEST(CatalogFontSewing, StemsCutIntoTheirFeetFlaresSewAcrossThem)
 // the whole ball, 6 stitches overlong at 25 mm; the ball parted off across it from beside the
 // notch and sewn without underlay, its rows across the ball, 3 (so its "ý" and "ÿ"), the stroke
 // between the neck and the parting fanned round the notch, 5 layers at 10 mm against 4; the
-// ball's tip moved back round the ball three points, 2.
+// ball's tip moved back round the ball three points, 2. Its comma, its tip moved round to the
+// ball's far side, laid its rows straight across the ball, 6 overlong at 25 mm and 1 at 10 mm,
+// 4.2 mm long on a ball whose widest circle is 3.56 mm; the ball parted off a little way round
+// from the tip, its rows across it from the tip and the piece on fanning round the neck's inner
+// corner, none at either size, leaning 7.8° and 9.0° against 7.4° and 6.6° (4 and 5 layers as
+// before). Its "f", its ball parted so, none at 10 mm where 1.
 // Noto Serif's "f", its comma and its closing quote ran their rows along the ball at the end
 // of the hook or the tail, at 25 mm 7, 6 and 7 stitches longer than the ball is wide (1 each at
 // 10 mm); parted so, none at either size. Its "r", its ball parted and sewn without underlay,
@@ -1666,15 +1671,17 @@ TEST(CatalogFontSewing, BallTerminalsSewTheirRowsAcrossTheBall)
 {
     registerLetteringGeneration();
     expectLeanAtMost({{"quillmarsh-catalog-lora-1",
-                       {{"J", 7.4, 4.8, 0}, {"y", 8.0, 5.6, 2}, {"ý", 8.0, 5.6, 2}, {"ÿ", 8.0, 5.6, 2}}},
+                       {{"J", 7.4, 4.8, 0}, {"y", 8.0, 5.6, 2}, {"ý", 8.0, 5.6, 2}, {"ÿ", 8.0, 5.6, 2}, {",", 7.9, 9.1, 0}}},
                       {"quillmarsh-catalog-notoserif-1",
                        {{"f", 7.9, 4.8, 0}, {",", 8.0, 7.3, 0}, {"’", 8.4, 7.2, 0}, {"‘", 6.5, 13.7, 2}}}});
+    const std::map<std::string, std::vector<std::string>> noneAt10 = {
+        {"quillmarsh-catalog-notoserif-1", {"f", ",", "’", "‘"}}, {"quillmarsh-catalog-lora-1", {"f", ","}}};
     for (const auto& font : catalogFonts()) {
-        if (font.id != "quillmarsh-catalog-notoserif-1")
+        const auto glyphs = noneAt10.find(font.id);
+        if (glyphs == noneAt10.end())
             continue;
-        for (const std::string glyph : {"f", ",", "’", "‘"}) {
-            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << "‘" << glyph << "’ at 10 mm";
-        }
+        for (const std::string& glyph : glyphs->second)
+            EXPECT_EQ(satinOvershoot(sewGlyph(font, glyph, 10), 0.6).overlong, 0) << font.id << " ‘" << glyph << "’ at 10 mm";
     }
 }
 
