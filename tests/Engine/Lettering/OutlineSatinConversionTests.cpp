@@ -135,6 +135,19 @@ SatinRails runBackwards(SatinRails rails)
     return rails;
 }
 
+// Two pieces that part `column` once: the first starts where the column starts, the second ends
+// where it ends, and each rail runs on from one piece into the other at the seam.
+void expectPartedOnce(const std::vector<SatinRails>& pieces, const SatinRails& column)
+{
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
+    EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
+    EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
+    EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
+    EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
+    EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+}
+
 // The worst satin row off both level and upright (a fanned row stands off both), in degrees,
 // over rows sampled at 41 equal fractions of their rails, leaving out rows 0.5 long or shorter
 // and those `skipped`; `longest` the longest row read.
@@ -3848,12 +3861,7 @@ TEST(OutlineSatinConversion, BallPartingsAskedOneByOne)
             break;
         }
         ASSERT_EQ(pieces.size(), 2u);
-        EXPECT_EQ(pieces[0].left.points.front(), comma.left.points.front());
-        EXPECT_EQ(pieces[0].right.points.front(), comma.right.points.front());
-        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
-        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
-        EXPECT_EQ(pieces[1].left.points.back(), comma.left.points.back());
-        EXPECT_EQ(pieces[1].right.points.back(), comma.right.points.back());
+        expectPartedOnce(pieces, comma);
         fanned = fanned || (pieces[0].left.points.back() == FPoint(3.353, -3.369) &&
                             pieces[0].right.points.back() == FPoint(4.0, 0.214));
     }
@@ -3888,12 +3896,7 @@ TEST(OutlineSatinConversion, SlantedTopsPartedOffTheirStems)
         ASSERT_EQ(pieces.size(), 2u);
         const SatinRails& top = topFirst ? pieces[0] : pieces[1];
         const SatinRails& rest = topFirst ? pieces[1] : pieces[0];
-        EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
-        EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
-        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
-        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
-        EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
-        EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+        expectPartedOnce(pieces, column);
         // The parting runs level from the corner to the stem's other side.
         const FPoint corner = topFirst ? rest.right.points.front() : rest.right.points.back();
         const FPoint across = topFirst ? rest.left.points.front() : rest.left.points.back();
@@ -3933,12 +3936,7 @@ TEST(OutlineSatinConversion, StemsPartedAtTheirInnerCorners)
         const SatinRails column = stemFirst ? foot : runBackwards(foot);
         const auto pieces = OutlineSatinConversion::partStemsAtInnerCorners(column);
         ASSERT_EQ(pieces.size(), 2u);
-        EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
-        EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
-        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
-        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
-        EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
-        EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+        expectPartedOnce(pieces, column);
         const SatinRails& stem = stemFirst ? pieces[0] : pieces[1];
         // The parting runs level from the corner across to the stem's outer side.
         const FPoint corner = stemFirst ? stem.right.points.back() : stem.right.points.front();
@@ -4208,12 +4206,7 @@ TEST(OutlineSatinConversion, BallsCurlingInPastANotchPartedOffTheirColumns)
         const SatinRails& neck = tipLast ? pieces[0] : pieces[1];
         EXPECT_LT(turn(ball), 15.0);
         EXPECT_LT(std::max(widestSpan(ball), widestSpan(neck)), 3.25);
-        EXPECT_EQ(pieces[0].left.points.front(), column.left.points.front());
-        EXPECT_EQ(pieces[0].right.points.front(), column.right.points.front());
-        EXPECT_EQ(pieces[0].left.points.back(), pieces[1].left.points.front());
-        EXPECT_EQ(pieces[0].right.points.back(), pieces[1].right.points.front());
-        EXPECT_EQ(pieces[1].left.points.back(), column.left.points.back());
-        EXPECT_EQ(pieces[1].right.points.back(), column.right.points.back());
+        expectPartedOnce(pieces, column);
     }
 }
 
