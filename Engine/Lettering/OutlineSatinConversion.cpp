@@ -7422,6 +7422,35 @@ SatinRails railsFromSides(std::vector<FPoint> outer, std::vector<FPoint> inner, 
     return outerLeft ? SatinRails(std::move(first), std::move(second)) : SatinRails(std::move(second), std::move(first));
 }
 
+// Where a rail crosses the line square to `way` at `level` along it, climbing past it (the first
+// such crossing from the rail's start, or with `last` the last): the segment crossed (it ends at
+// points[segment]), the point, and the rail's points up to it and from it on, none repeated.
+struct RailCrossing {
+    std::size_t segment;
+    FPoint at;
+    std::vector<FPoint> before, after;
+};
+
+std::optional<RailCrossing> railCrossingLevel(const std::vector<FPoint>& points, FPoint way, double level, bool last)
+{
+    for (std::size_t n = 1; n < points.size(); ++n) {
+        const std::size_t i = last ? points.size() - n : n;
+        const double from = dot(points[i - 1], way), to = dot(points[i], way);
+        if (!(from < level && level <= to))
+            continue;
+        RailCrossing crossing{i, add(points[i - 1], scaled(sub(points[i], points[i - 1]), (level - from) / (to - from))),
+                              std::vector<FPoint>(points.begin(), points.begin() + std::ptrdiff_t(i)), {}};
+        if (crossing.at.distance(crossing.before.back()) > 0)
+            crossing.before.push_back(crossing.at);
+        crossing.after.push_back(crossing.at);
+        for (std::size_t k = i; k < points.size(); ++k)
+            if (points[k].distance(crossing.after.back()) > 0)
+                crossing.after.push_back(points[k]);
+        return crossing;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 double OutlineSatinConversion::longestCoverStitchMM(const Options& options, const SatinParameters& satin)
@@ -8618,12 +8647,9 @@ std::vector<SatinRails> OutlineSatinConversion::partAcuteCornersOffFreeEnds(
             if (k == index || !columns[k])
                 continue;
             for (const Polyline* rail : {&columns[k]->left, &columns[k]->right})
-                for (std::size_t i = 0; i + 1 < rail->points.size(); ++i) {
-                    const FPoint a = rail->points[i], d = sub(rail->points[i + 1], a);
-                    const double t = dot(d, d) > 0 ? std::clamp(dot(sub(middle, a), d) / dot(d, d), 0.0, 1.0) : 0.0;
-                    if (middle.distance(add(a, scaled(d, t))) <= nearMM)
+                for (std::size_t i = 0; i + 1 < rail->points.size(); ++i)
+                    if (distanceToSegment(middle, rail->points[i], rail->points[i + 1]) <= nearMM)
                         return true;
-                }
         }
         return false;
     };
@@ -8647,39 +8673,27 @@ std::vector<SatinRails> OutlineSatinConversion::partAcuteCornersOffFreeEnds(
             return std::nullopt;
         // Where the square across the stroke from the corner meets the outer rail.
         const double level = dot(corner, way);
-        for (std::size_t i = outer.size() - 1; i > 0; --i) {
-            const double from = dot(outer[i - 1], way), to = dot(outer[i], way);
-            if (!(from < level && level <= to))
-                continue;
-            const FPoint meet = add(outer[i - 1], scaled(sub(outer[i], outer[i - 1]), (level - from) / (to - from)));
-            if (meet.distance(outer.front()) <= nearMM)
-                return std::nullopt;
-            std::vector<FPoint> kept(outer.begin(), outer.begin() + std::ptrdiff_t(i));
-            if (meet.distance(kept.back()) > 0)
-                kept.push_back(meet);
-            std::vector<FPoint> beyond{meet};
-            for (std::size_t k = i; k < outer.size(); ++k)
-                if (outer[k].distance(beyond.back()) > 0)
-                    beyond.push_back(outer[k]);
-            if (kept.size() < 2 || beyond.size() < 2)
-                return std::nullopt;
-            // (The corner's triangle: one rail along the end from the corner towards the tip, the
-            // other down the outer side to the tip, its rows turning from square across the stroke
-            // to its last along the end, as wide as lettering sews a satin at the font's size or
-            // `lastRowShare` of the end: sewn to a point, its rows were widened there about the
-            // centre line, up past the end's line.)
-            const double endLength = corner.distance(tip);
-            const double lastRow = std::max(kNarrowestLetteringSatinMM, lastRowShare * endLength);
-            if (endLength <= 2 * kNarrowestLetteringSatinMM || lastRow >= endLength)
-                return std::nullopt;
-            std::vector<FPoint> alongEnd{corner, add(tip, scaled(sub(corner, tip), lastRow / endLength))};
-            auto railsOf = [&](std::vector<FPoint> onInner, std::vector<FPoint> onOuter) {
-                return obtuseLeft ? SatinRails{Polyline{std::move(onInner), false}, Polyline{std::move(onOuter), false}}
-                                  : SatinRails{Polyline{std::move(onOuter), false}, Polyline{std::move(onInner), false}};
-            };
-            return std::pair{railsOf(inner, std::move(kept)), railsOf(std::move(alongEnd), std::move(beyond))};
-        }
-        return std::nullopt;
+        auto crossing = railCrossingLevel(outer, way, level, true);
+        if (!crossing || crossing->at.distance(outer.front()) <= nearMM)
+            return std::nullopt;
+        std::vector<FPoint> kept = std::move(crossing->before), beyond = std::move(crossing->after);
+        if (kept.size() < 2 || beyond.size() < 2)
+            return std::nullopt;
+        // (The corner's triangle: one rail along the end from the corner towards the tip, the
+        // other down the outer side to the tip, its rows turning from square across the stroke
+        // to its last along the end, as wide as lettering sews a satin at the font's size or
+        // `lastRowShare` of the end: sewn to a point, its rows were widened there about the
+        // centre line, up past the end's line.)
+        const double endLength = corner.distance(tip);
+        const double lastRow = std::max(kNarrowestLetteringSatinMM, lastRowShare * endLength);
+        if (endLength <= 2 * kNarrowestLetteringSatinMM || lastRow >= endLength)
+            return std::nullopt;
+        std::vector<FPoint> alongEnd{corner, add(tip, scaled(sub(corner, tip), lastRow / endLength))};
+        auto railsOf = [&](std::vector<FPoint> onInner, std::vector<FPoint> onOuter) {
+            return obtuseLeft ? SatinRails{Polyline{std::move(onInner), false}, Polyline{std::move(onOuter), false}}
+                              : SatinRails{Polyline{std::move(onOuter), false}, Polyline{std::move(onInner), false}};
+        };
+        return std::pair{railsOf(inner, std::move(kept)), railsOf(std::move(alongEnd), std::move(beyond))};
     };
     std::vector<SatinRails> pieces;
     SatinRails rest = column;
@@ -8724,36 +8738,28 @@ std::vector<SatinRails> OutlineSatinConversion::partStemsAtInnerCorners(const Sa
             if (cross(way, turn) * cross(way, sub(outer.front(), inner.front())) >= 0)
                 continue;
             const double level = dot(corner, way);
-            for (std::size_t i = 1; i < outer.size(); ++i) {
-                const FPoint d = sub(outer[i], outer[i - 1]);
-                const double from = dot(outer[i - 1], way), to = dot(outer[i], way);
-                if (!(from < level && level <= to))
-                    continue;
-                const FPoint meet = add(outer[i - 1], scaled(d, (level - from) / (to - from)));
-                const double width = corner.distance(meet), top = inner.front().distance(outer.front());
-                if (angleBetween(way, d) > kStraightDegrees || width > kWiderShare * top ||
-                    corner.distance(inner.front()) < kStemWidths * width)
-                    break;
-                std::vector<FPoint> outerBefore(outer.begin(), outer.begin() + std::ptrdiff_t(i));
-                if (meet.distance(outerBefore.back()) > 0)
-                    outerBefore.push_back(meet);
-                std::vector<FPoint> outerAfter{meet};
-                for (std::size_t j = i; j < outer.size(); ++j)
-                    if (outer[j].distance(outerAfter.back()) > 0)
-                        outerAfter.push_back(outer[j]);
-                std::vector<FPoint> innerBefore(inner.begin(), inner.begin() + std::ptrdiff_t(k) + 1);
-                std::vector<FPoint> innerAfter(inner.begin() + std::ptrdiff_t(k), inner.end());
-                const Polyline afterOuter{outerAfter, false}, afterInner{innerAfter, false};
-                if (outerBefore.size() < 2 || outerAfter.size() < 2 || afterOuter.length() < kBeyondWidths * width ||
-                    afterInner.length() < kBeyondWidths * width)
-                    break;
-                auto railsOf = [&](std::vector<FPoint> onInner, std::vector<FPoint> onOuter) {
-                    Polyline in{std::move(onInner), false}, out{std::move(onOuter), false};
-                    return innerLeft ? SatinRails{std::move(in), std::move(out)} : SatinRails{std::move(out), std::move(in)};
-                };
-                return std::pair{railsOf(std::move(innerBefore), std::move(outerBefore)),
-                                 railsOf(std::move(innerAfter), std::move(outerAfter))};
-            }
+            auto crossing = railCrossingLevel(outer, way, level, false);
+            if (!crossing)
+                continue;
+            const std::size_t i = crossing->segment;
+            const FPoint d = sub(outer[i], outer[i - 1]);
+            const double width = corner.distance(crossing->at), top = inner.front().distance(outer.front());
+            if (angleBetween(way, d) > kStraightDegrees || width > kWiderShare * top ||
+                corner.distance(inner.front()) < kStemWidths * width)
+                continue;
+            std::vector<FPoint> outerBefore = std::move(crossing->before), outerAfter = std::move(crossing->after);
+            std::vector<FPoint> innerBefore(inner.begin(), inner.begin() + std::ptrdiff_t(k) + 1);
+            std::vector<FPoint> innerAfter(inner.begin() + std::ptrdiff_t(k), inner.end());
+            const Polyline afterOuter{outerAfter, false}, afterInner{innerAfter, false};
+            if (outerBefore.size() < 2 || outerAfter.size() < 2 || afterOuter.length() < kBeyondWidths * width ||
+                afterInner.length() < kBeyondWidths * width)
+                continue;
+            auto railsOf = [&](std::vector<FPoint> onInner, std::vector<FPoint> onOuter) {
+                Polyline in{std::move(onInner), false}, out{std::move(onOuter), false};
+                return innerLeft ? SatinRails{std::move(in), std::move(out)} : SatinRails{std::move(out), std::move(in)};
+            };
+            return std::pair{railsOf(std::move(innerBefore), std::move(outerBefore)),
+                             railsOf(std::move(innerAfter), std::move(outerAfter))};
         }
         return std::nullopt;
     };
